@@ -1,0 +1,75 @@
+// The converter: turns recording folders into MP4, M4A and WebVTT files on a thread of its own.
+//
+//   Set(QTN_CONVERT_SET_CALLBACK) and any options, AddTask, Init,
+//   Poll about once a second until the percentage is 100 or the result a failure, Uninit.
+#pragma once
+
+#include "tarnel/callbacks.h"
+#include "tarnel/common.h"
+#include "tarnel/result.h"
+
+enum qtnConvertSetId : int32_t {
+  QTN_CONVERT_SET_RESERVED = 2,             // accepted and ignored
+  QTN_CONVERT_SET_CALLBACK = 3,             // qtnIMsgCallBack
+  QTN_CONVERT_SET_KEEP_RAW_FILES = 208,     // int32_t: non-zero keeps them after a clean run
+  QTN_CONVERT_SET_SKIP_VERIFICATION = 209,  // int32_t: non-zero, until the next Uninit
+  QTN_CONVERT_SET_NAME_SUFFIX = 212,        // qtnPathInfo: goes after each output file's number
+  QTN_CONVERT_SET_MERGE_IDENTITIES = 214,   // int32_t: non-zero joins channels of one user id
+};
+
+enum qtnConvertGetId : int32_t {
+  // Says in the qtnPathInfo whether its folder is converted, and answers with the video's path.
+  QTN_CONVERT_GET_FOLDER_STATE = 7,
+};
+
+// Accepted by AddTask; has no effect on the conversion.
+struct qtnTaskOption {
+  uint32_t flags;
+  int32_t value;
+};
+static_assert(sizeof(qtnTaskOption) == 8);
+
+inline constexpr uint32_t QTN_TASK_HAS_VALUE = 0x8;
+inline constexpr qtnTaskOption QTN_DEFAULT_TASK_OPTION = {5, -1};
+
+// The payload of QTN_MSG_STATUS from the converter.
+struct convert_status_t {
+  name_record_t path;  // the recording folder
+  int32_t percent;     // 100 only once every file of the folder is closed
+  uint32_t result;     // 0, or a failure such as 613, 614 or 622; each is reported once
+  uint32_t count;      // 0
+  uint32_t reserved;
+  name_record_t video_name;  // the first MP4 file, without its folder
+  name_record_t audio_name;  // the first M4A file
+};
+static_assert(sizeof(convert_status_t) == 3112 && offsetof(convert_status_t, percent) == 1032 &&
+              offsetof(convert_status_t, video_name) == 1048 &&
+              offsetof(convert_status_t, audio_name) == 2080);
+
+class qtnITarnel {
+ public:
+  virtual ~qtnITarnel() = default;
+
+  // Starts converting the queued folders. To convert more after the last has finished, call Uninit
+  // and Init again.
+  virtual uint32_t Init() = 0;
+  // Stops any conversion, keeping its raw files, and empties the queue.
+  virtual uint32_t Uninit() = 0;
+
+  // Queues a folder. `name` is the one that the recording was given, if any.
+  virtual uint32_t AddTask(qtnTaskOption* option, qtnPathInfo* folder, qtnPathInfo* name,
+                           qtnPathInfo* output_folder) = 0;
+  // Queues an unnamed recording, to be converted into its own folder.
+  virtual uint32_t AddTask(qtnPathInfo* folder) = 0;
+  // Takes a folder, named with its final '/', out of the queue unless its turn has come.
+  virtual uint32_t RemoveTask(qtnPathInfo* folder) = 0;
+
+  // Sends the callback a convert_status_t: at most once a second between Init and Uninit, and at
+  // most every 30 seconds otherwise.
+  virtual uint32_t Poll() = 0;
+
+  virtual uint32_t Set(int32_t id, void* value) = 0;
+  virtual uint32_t Reserved() = 0;
+  // `answer` may be null. The record it receives is the converter's, valid until the next call.
+  virtual uint32_t Get(int32_t id, qtnPathInfo* info, name_record_t** answer) = 0;
+};
