@@ -1,0 +1,117 @@
+#include "foundation/file.h"
+
+#include <unistd.h>
+
+#include <utility>
+
+namespace qTarnel {
+namespace {
+
+constexpr result_t kNotOpenToFlush = Result(0x104, Kind::kNotOpen);
+
+// "e": the host's child processes must not inherit a recording's files.
+stream_t OpenForWriting(const std::string& path, WriteMode mode) {
+  if (mode == WriteMode::kReplace) return stream_t(std::fopen(path.c_str(), "wbe"));
+
+  // "a" creates without emptying, but pins every write to the end; so reopen with "r+".
+  if (stream_t(std::fopen(path.c_str(), "abe")) == nullptr) return nullptr;
+  stream_t stream(std::fopen(path.c_str(), "r+be"));
+  if (stream != nullptr && fseeko(stream.get(), 0, SEEK_END) != 0) return nullptr;
+  return stream;
+}
+
+}  // namespace
+
+io64_com_t::io64_com_t(std::string path, stream_t stream, const sites_t& sites)
+    : path_(std::move(path)), sites_(sites), stream_(std::move(stream)) {}
+
+bool io64_com_t::IsEof() const { return !IsOpen() || std::feof(stream_.get()) != 0; }
+
+int64_t io64_com_t::Tell() const { return IsOpen() ? ftello(stream_.get()) : -1; }
+
+bool io64_com_t::Seek(int64_t offset, SeekOrigin origin) {
+  return IsOpen() && fseeko(stream_.get(), offset, static_cast<int>(origin)) == 0;
+}
+
+int64_t io64_com_t::Size() {
+  const int64_t position = Tell();
+  if (position < 0 || !Seek(0, SeekOrigin::kEnd)) return 0;
+  const int64_t size = Tell();
+  return SeekTo(position) && size > 0 ? size : 0;
+}
+
+io64_read_t::io64_read_t(const std::string& path)
+    : io64_read_t(path,
+                  {.not_open = 0xAE, .no_bytes = 0xB1, .io_error = 0xB9, .end_of_data = 0xBF}) {}
+
+io_read_t::io_read_t(const std::string& path)
+    : io64_read_t(
+          path, {.not_open = 0x14F, .no_bytes = 0x152, .io_error = 0x15B, .end_of_data = 0x159}) {}
+
+io64_read_t::io64_read_t(const std::string& path, const sites_t& sites)
+    : io64_com_t(path, stream_t(std::fopen(path.c_str(), "rbe")), sites) {}
+
+result_t io64_read_t::Read(writable_bytes_t buffer) {
+  if (!IsOpen()) return Result(sites_.not_open, Kind::kNotOpen);
+  if (buffer.empty()) return Result(sites_.no_bytes, Kind::kBadArgument);
+  if (std::fread(buffer.data(), 1, buffer.size(), stream_.get()) == buffer.size()) return kOk;
+  if (std::ferror(stream_.get()) == 0) return Result(sites_.end_of_data, Kind::kEndOfData);
+
+  std::clearerr(stream_.get());
+  return Result(sites_.io_error, Kind::kIoError);
+}
+
+bool io64_read_t::ReadLine(std::string& line) {
+  line.clear();
+  if (!IsOpen()) return false;
+  for (int c = std::getc(stream_.get()); c != EOF; c = std::getc(stream_.get())) {
+    if (c == '\n') return true;
+    line += static_cast<char>(c);
+  }
+  return !line.empty();
+}
+
+io64_write_t::io64_write_t(const std::string& path, WriteMode mode)
+    : io64_write_t(path, mode, {.not_open = 0xDF, .no_bytes = 0xE2, .io_error = 0xEA}) {}
+
+io_write_t::io_write_t(const std::string& path, WriteMode mode)
+    : io64_write_t(path, mode, {.not_open = 0x18A, .no_bytes = 0x18D, .io_error = 0x190}) {}
+
+io64_write_t::io64_write_t(const std::string& path, WriteMode mode, const sites_t& sites)
+    : io64_com_t(path, OpenForWriting(path, mode), sites) {}
+
+result_t io64_write_t::Write(bytes_t bytes, Flushing flushing) {
+  if (!IsOpen()) return Result(sites_.not_open, Kind::kNotOpen);
+  if (bytes.empty()) return Result(sites_.no_bytes, Kind::kBadArgument);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream_.get()) == bytes.size() &&
+                       (flushing == Flushing::kLater || std::fflush(stream_.get()) == 0);
+  return written ? kOk : Result(sites_.io_error, Kind::kIoError);
+}
+
+result_t io64_write_t::Flush() {
+  if (!IsOpen()) return kNotOpenToFlush;
+  return std::fflush(stream_.get()) == 0 ? kOk : Result(0x106, Kind::kIoError);
+}
+
+result_t io64_write_t::Sync() {
+  QTN_RETURN_IF_FAILED(Flush());
+  return fsync(fileno(stream_.get())) == 0 ? kOk : Result(0x108, Kind::kIoError);
+}
+
+result_t io64_write_t::Truncate(int64_t size) {
+  if (!IsOpen()) return kNotOpenToFlush;
+  if (!SeekTo(size) || ftruncate(fileno(stream_.get()), size) != 0) {
+    return Result(0x10A, Kind::kIoError);
+  }
+  std::clearerr(stream_.get());
+  return kOk;
+}
+
+result_t io64_write_t::Close() {
+  if (!IsOpen()) return kNotOpenToFlush;
+  const bool lost_bytes = std::ferror(stream_.get()) != 0;
+  const bool closed = std::fclose(stream_.release()) == 0;
+  return closed && !lost_bytes ? kOk : Result(0x10C, Kind::kIoError);
+}
+
+}  // namespace qTarnel

@@ -1,0 +1,36 @@
+// Where a recording's files are and what they are called.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qTarnel {
+
+inline constexpr std::string_view kRawFileStem = "kelvoro";
+inline constexpr std::string_view kMediaFileName = "kelvoro_01.quex";
+inline constexpr std::string_view kEventFileName = "kelvoro_02.quex";
+inline constexpr std::string_view kSeparateAudioFileName = "kelvoro_03.quex";
+inline constexpr std::string_view kTagFileName = "quexver.tag";
+
+// A recorder or converter owns one, and lends it to every node of its graphs.
+struct folder_settings_t {
+  // These keep the previous folder, and answer false, unless the new one exists.
+  bool SetSourceFolder(std::string_view folder);
+  bool SetOutputFolder(std::string_view folder);
+
+  // A name comes from outside, such as a meeting's topic, and must not lead out of the folder: each
+  // '/' in it becomes '_'. An empty name means none.
+  void SetName(std::string_view name);
+  void SetNameSuffix(std::string_view suffix);
+
+  // The path of one of this recording's files: the folder, the name prefix and `file_name`.
+  std::string SourcePath(std::string_view file_name) const;
+  std::string OutputPath(std::string_view file_name) const;
+
+  std::string name_prefix;       // the name and "_", or empty
+  std::string recording_folder;  // where the raw files are read; ends in a separator
+  std::string output_folder;     // where files are written; ends in a separator
+  std::string name_suffix;       // follows the number in an output file's name
+};
+
+}  // namespace qTarnel
