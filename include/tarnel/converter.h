@@ -2,6 +2,18 @@
 //
 //   Set(QTN_CONVERT_SET_CALLBACK) and any options, AddTask, Init,
 //   Poll about once a second until the percentage is 100 or the result a failure, Uninit.
+//
+// Queued folders are converted one after another, in the order of their paths, and one that fails
+// does not stop the next. A report is about one folder, and its percentage never falls.
+//
+// A folder has ended exactly when a report says 100 % or carries a failure. By then its files are
+// closed and its raw files removed or kept:
+//   100 %, result 0    every output file is whole and has its final name;
+//   100 %, a failure   the recording was read to its end, but something is missing from the output;
+//   less, a failure    the folder was refused, or the conversion broke off.
+// A failure always keeps the raw files, and is the last that is heard of its folder. No ending is
+// lost: when several folders end between two polls, the next polls report them one each, in order.
+// A success is repeated until there is another folder to report on.
 #pragma once
 
 #include "tarnel/callbacks.h"
@@ -50,13 +62,14 @@ class qtnITarnel {
  public:
   virtual ~qtnITarnel() = default;
 
-  // Starts converting the queued folders. To convert more after the last has finished, call Uninit
-  // and Init again.
+  // Starts converting the queued folders, and those queued meanwhile. To convert more once the last
+  // has reached 100 %, call Uninit and Init again.
   virtual uint32_t Init() = 0;
-  // Stops any conversion, keeping its raw files, and empties the queue.
+  // Stops any conversion, which keeps its raw files and reports no ending, and empties the queue.
   virtual uint32_t Uninit() = 0;
 
-  // Queues a folder. `name` is the one that the recording was given, if any.
+  // Queues a folder, unless it is queued already. `name` is the one that the recording was given,
+  // if any. Fails with kind 155, and changes nothing, when either folder does not exist.
   virtual uint32_t AddTask(qtnTaskOption* option, qtnPathInfo* folder, qtnPathInfo* name,
                            qtnPathInfo* output_folder) = 0;
   // Queues an unnamed recording, to be converted into its own folder.
