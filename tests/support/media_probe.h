@@ -1,0 +1,110 @@
+// Media made and judged by ffmpeg and ffprobe, so that no expected value comes from the code under
+// test. Whenever ffmpeg has anything to say about a file, the test fails.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "foundation/geometry.h"
+
+namespace qTarnel {
+
+// Runs ffmpeg and gives what it wrote to "-".
+std::string Ffmpeg(const std::vector<std::string>& arguments);
+
+// ---- Files
+
+struct stream_facts_t {
+  std::string codec;  // "h264", "aac"
+  int64_t duration_ms = 0;
+  int64_t frames = 0;
+  extent_t size;
+  int32_t sample_rate = 0;
+  int32_t channels = 0;
+};
+
+struct media_facts_t {
+  std::optional<stream_facts_t> video;
+  std::optional<stream_facts_t> audio;
+};
+
+media_facts_t ProbeMedia(const std::string& path);
+void ExpectDecodesSilently(const std::string& path);
+// The time in ms from each video frame to the next.
+std::vector<int64_t> FrameIntervals(const std::string& path);
+// The number of 'avc1' entries in the video track's sample description.
+int CountVideoSampleEntries(const std::string& path);
+
+// ---- Pictures
+
+// BT.601, limited range.
+struct yuv_t {
+  int y = 0;
+  int u = 0;
+  int v = 0;
+};
+std::ostream& operator<<(std::ostream& out, const yuv_t& colour);
+
+yuv_t YuvOf(uint32_t rgb);
+// Equal but for what lossy coding does to a flat colour. Black may be darker than video black.
+bool IsNear(const yuv_t& a, const yuv_t& b, int tolerance = 10);
+
+struct frame_t {
+  yuv_t At(point_t point) const;
+  yuv_t Mean(const rect_t& rect) const;
+  // The smallest rectangle around all pixels near a colour; empty when there are none.
+  rect_t BoundsOf(const yuv_t& colour, int tolerance = 10) const;
+
+  extent_t size;
+  std::string i420;
+};
+
+// Every frame of an MP4 file or of a raw ".h264" stream, all of one size.
+std::vector<frame_t> DecodeFrames(const std::string& path);
+// The frames of these numbers, which must rise.
+std::vector<frame_t> DecodeFrames(const std::string& path, const std::vector<int>& numbers);
+
+struct access_unit_t {
+  std::string bytes;  // Annex B; a key frame carries its parameter sets
+  bool key = false;
+};
+
+struct clip_t {
+  extent_t size;
+  std::vector<access_unit_t> frames;
+};
+
+// Encodes an ffmpeg filter graph such as "testsrc2=s=320x180:r=25", without B-frames and with one
+// key frame unless `options` say otherwise. Clips are made once a process.
+const clip_t& MakeClip(const std::string& source, extent_t size, int frames,
+                       const std::vector<std::string>& options = {"-profile:v", "baseline"});
+// One second of one colour.
+const clip_t& ColourClip(uint32_t rgb, extent_t size = {320, 180});
+
+// A bottom-up BMP file of 24 or 32 bits; `argb` gives each pixel as 0xAARRGGBB.
+std::string MakeBitmap(extent_t size, int bits, const std::function<uint32_t(point_t)>& argb);
+std::string ColourBitmap(extent_t size, uint32_t rgb);
+
+// ---- Sound
+
+struct sound_t {
+  int64_t DurationMs() const { return std::ssize(samples) * 1000 / sample_rate; }
+  // The amplitude of one pitch between two times; kToneAmplitude for a tone of `MakeTone`.
+  double Level(double hertz, int64_t from_ms, int64_t to_ms) const;
+
+  int32_t sample_rate = 0;
+  std::vector<int16_t> samples;  // mixed down to one channel
+};
+
+sound_t DecodeSound(const std::string& path);
+
+inline constexpr double kToneAmplitude = 8000;
+
+// The mono samples of an endless tone between two times; 0 Hz is silence.
+std::vector<int16_t> MakeTone(double hertz, int32_t sample_rate, int64_t from_ms, int64_t to_ms);
+
+}  // namespace qTarnel

@@ -1,0 +1,153 @@
+// A made-up meeting, recorded and converted through the exported interfaces as a host would.
+// Programs that use it link `control`.
+//
+//   test_meeting_t meeting;
+//   meeting.Start();
+//   meeting.AddCamera(kAnn, ColourClip(0xFF0000));
+//   meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+//   meeting.Play(1000);
+//   meeting.Stop();
+//   const conversion_t conversion = Convert(meeting.Folder());
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/bytes.h"
+#include "foundation/result.h"
+#include "tarnel/tarnel.h"
+#include "tests/support/files.h"
+#include "tests/support/media_probe.h"
+
+namespace qTarnel {
+
+// The channel of the n-th participant, from 1.
+constexpr int32_t ChannelOf(int32_t participant) {
+  return participant * QTN_CHANNELS_PER_PARTICIPANT;
+}
+
+qtnPathInfo PathInfo(std::string_view text);
+qtnChannelInfo CameraTile(int32_t channel, uint32_t flags = 0, rect_t area = {0, 0, 224, 126});
+qtnChannelInfo ShareTile(int32_t channel, uint32_t flags = 0, rect_t area = {});
+
+// Keeps what a recorder or a converter tells its host.
+struct test_host_t : qtnIMsgCallBack {
+  uint32_t OnMsg(uint32_t msg, void* block) override;
+
+  std::vector<std::string> reports;
+  std::vector<result_t> record_codes;
+  std::vector<convert_status_t> statuses;
+};
+
+struct interface_deleter_t {
+  void operator()(qtnIMediaRecord* recorder) const { DestroyMediaRecordInterface(recorder); }
+  void operator()(qtnITarnel* converter) const { DestroyTarnelInterface(converter); }
+};
+
+// Every call to the recorder is expected to succeed; use `Recorder` for those that should not.
+class test_meeting_t : no_copy {
+ public:
+  static constexpr int64_t kStartTime = 100'000;
+  static constexpr int32_t kSampleRate = 32000;
+  static constexpr double kMixedHertz = 440;
+
+  // Records into a new folder, or into the one given.
+  explicit test_meeting_t(const std::string& name = "", const std::string& folder = "");
+
+  qtnIMediaRecord& Recorder() { return *recorder_; }
+  test_host_t& Host() { return host_; }
+  const std::string& Folder() const { return folder_; }
+  int64_t Now() const { return now_; }
+
+  // Also adds the streams again that were there before a `Stop`.
+  void Start(uint32_t flags = 0);
+  void Pause(int64_t duration_ms);
+  void Stop();
+
+  // A stream loops over its clip, which must outlive it, from the next `Play` on. Adding a channel
+  // again changes its clip. `side` gets the channel, the size and the key-frame flag filled in.
+  void AddCamera(int32_t channel, const clip_t& clip, video_side_info_t side = {},
+                 int64_t frame_ms = 40);
+  void AddShare(int32_t channel, const clip_t& clip, video_side_info_t side = {},
+                int64_t frame_ms = 40);
+  // A channel whose samples the test pushes itself.
+  void AddChannel(int32_t channel, uint32_t type);
+  void CloseChannel(int32_t channel);
+
+  // A participant's own sound, or the meeting's for QTN_MIXED_AUDIO, which starts at kMixedHertz.
+  // 0 Hz is silence; nothing sends no packets at all.
+  void SetTone(int32_t participant, std::optional<double> hertz);
+
+  // These take the present time.
+  void Show(qtnLayoutKind kind, std::vector<qtnChannelInfo> tiles = {});
+  void SetUser(int32_t channel, std::string_view name, std::string bitmap = {},
+               qtnUserInfo info = {});
+  void Caption(std::string_view text, uint32_t duration_ms);
+  void Push(uint32_t type, bytes_t payload, bytes_t side);
+  template <typename Record>
+  void Set(qtnRecordSetId id, Record record) {
+    if constexpr (requires { record.time; }) record.time = now_;
+    SetValue(id, &record);
+  }
+
+  // Pushes the sound and the streams of a stretch of time, a multiple of 10 ms. Unless pacing is
+  // off it lets the writer catch up on the way, or the file would be out of order.
+  void Play(int64_t duration_ms);
+  void SetPaced(bool paced) { paced_ = paced; }
+
+ private:
+  struct stream_t {
+    uint32_t type;
+    const clip_t* clip;
+    video_side_info_t side;
+    int64_t frame_ms;
+    int64_t next_time;
+    size_t next_frame = 0;
+  };
+
+  void SetValue(qtnRecordSetId id, void* value);
+  void AddStream(int32_t channel, stream_t stream);
+  void PushSound();
+  void PushFrames();
+  void NoteFileSizes();
+  void LetWriterCatchUp();
+
+  std::optional<temp_folder_t> own_folder_;
+  const std::string folder_;
+  const std::string raw_file_base_;
+  test_host_t host_;
+  std::unique_ptr<qtnIMediaRecord, interface_deleter_t> recorder_;
+  int64_t now_ = kStartTime;
+  bool separate_audio_ = false;
+  bool paced_ = true;
+  std::map<int32_t, stream_t> streams_;
+  std::map<int32_t, double> tones_ = {{QTN_MIXED_AUDIO, kMixedHertz}};
+  // How large "_01" and "_03" will be at least, once all that was pushed is written.
+  uint64_t media_size_ = 0;
+  uint64_t separate_audio_size_ = 0;
+};
+
+struct convert_options_t {
+  std::string name;
+  std::string output_folder;  // the recording's own when empty
+  bool keep_raw_files = false;
+  bool skip_verification = false;
+  std::function<void(qtnITarnel&)> configure;  // runs before `AddTask`
+};
+
+struct conversion_t {
+  result_t result = kOk;  // of `AddTask`, or the first failure reported
+  std::vector<convert_status_t> statuses;
+};
+
+std::unique_ptr<qtnITarnel, interface_deleter_t> MakeConverter(test_host_t& host);
+// Moves the timers on and polls, until `done` says that the host has heard enough.
+void PollUntil(qtnITarnel& converter, const std::function<bool()>& done);
+// Converts one folder until it is reported as finished or failed, and destroys the converter.
+conversion_t Convert(const std::string& folder, const convert_options_t& options = {});
+
+}  // namespace qTarnel

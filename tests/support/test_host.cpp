@@ -1,0 +1,25 @@
+// What both halves of "meeting.h" use.
+#include "foundation/text.h"
+#include "tests/support/meeting.h"
+
+namespace qTarnel {
+
+qtnPathInfo PathInfo(std::string_view text) {
+  qtnPathInfo info = {.length = static_cast<int32_t>(text.size())};
+  SetFieldText(info.text, text);
+  return info;
+}
+
+uint32_t test_host_t::OnMsg(uint32_t msg, void* block) {
+  const auto& message = *static_cast<msg_block_t*>(block);
+  if (msg == QTN_MSG_REPORT) {
+    reports.emplace_back(static_cast<const char*>(message.payload), message.length - 1);
+  } else if (message.kind == QTN_MSG_KIND_RECORD_STATUS) {
+    record_codes.push_back(static_cast<record_status_t*>(message.payload)->code);
+  } else {
+    statuses.push_back(*static_cast<convert_status_t*>(message.payload));
+  }
+  return kOk;
+}
+
+}  // namespace qTarnel
