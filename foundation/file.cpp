@@ -16,8 +16,9 @@ stream_t OpenForWriting(const std::string& path, WriteMode mode) {
   // "a" creates without emptying, but pins every write to the end; so reopen with "r+".
   if (stream_t(std::fopen(path.c_str(), "abe")) == nullptr) return nullptr;
   stream_t stream(std::fopen(path.c_str(), "r+be"));
-  if (stream != nullptr && fseeko(stream.get(), 0, SEEK_END) != 0) return nullptr;
-  return stream;
+  if (stream == nullptr) return nullptr;
+  if (mode == WriteMode::kAppendUnbuffered) std::setbuf(stream.get(), nullptr);
+  return fseeko(stream.get(), 0, SEEK_END) == 0 ? std::move(stream) : nullptr;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ enum class SeekOrigin { kStart = SEEK_SET, kCurrent = SEEK_CUR, kEnd = SEEK_END 
 enum class WriteMode {
   kReplace,  // create or empty the file
   kAppend,   // create the file when missing, and start at its end; seeks still move the position
+  kAppendUnbuffered,  // the same, and each `Write` is one write to the system
 };
 
 // Bytes that stay in the buffer may fail later, in any call that flushes: `Write`, `Flush`,

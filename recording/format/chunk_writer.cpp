@@ -1,0 +1,31 @@
+#include "recording/format/chunk_writer.h"
+
+#include <algorithm>
+
+#include "recording/format/torn_tail.h"
+
+namespace qTarnel {
+namespace {
+
+uint64_t ChunkBodySize(bytes_t header) {
+  return std::max(LoadPrefix<event_record_t>(header).payload_length, 0);
+}
+
+}  // namespace
+
+chunk_writer_t::chunk_writer_t(const std::string& path, result_t& result)
+    : file_(std::make_unique<io_write_t>(path, WriteMode::kAppendUnbuffered)) {
+  result = file_.IsOpen() ? CutTornTail(file_, path, {0, sizeof(event_record_t), ChunkBodySize})
+                          : Result(0x18A, Kind::kNotOpen);
+}
+
+result_t chunk_writer_t::WriteChunk(event_record_t header, bytes_t payload) {
+  header.payload_length = static_cast<int32_t>(payload.size());
+  file_.Gather(BytesOf(kBeginMarker));
+  file_.Gather(BytesOf(header));
+  file_.Gather(payload);
+  file_.Gather(BytesOf(kEndMarker));
+  return file_.Commit();
+}
+
+}  // namespace qTarnel
