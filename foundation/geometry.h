@@ -1,6 +1,7 @@
 // Sizes and rectangles in pixels. They often come from a file, so products are taken in 64 bits.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "tarnel/common.h"
@@ -33,6 +34,15 @@ constexpr int32_t EvenUp(int32_t value) {
 }
 constexpr extent_t EvenDown(extent_t size) { return {EvenDown(size.width), EvenDown(size.height)}; }
 constexpr extent_t EvenUp(extent_t size) { return {EvenUp(size.width), EvenUp(size.height)}; }
+
+// Scale factors are taken in single precision.
+constexpr float Ratio(int32_t a, int32_t b) {
+  return static_cast<float>(a) / static_cast<float>(b);
+}
+// A scaled value without its fraction, or the nearest that 32 bits hold.
+constexpr int32_t Truncate(double value) {
+  return static_cast<int32_t>(std::clamp<double>(value, INT32_MIN, INT32_MAX));
+}
 
 constexpr extent_t SizeOf(const rect_t& rect) { return {rect.width, rect.height}; }
 constexpr point_t OriginOf(const rect_t& rect) { return {rect.x, rect.y}; }
