@@ -1,7 +1,33 @@
 // The module's five C functions.
+#include "control/recorder/media_record.h"
 #include "foundation/native_trace.h"
 #include "foundation/result.h"
 #include "tarnel/tarnel.h"
+
+namespace qTarnel {
+namespace {
+
+template <typename Class, typename Interface>
+result_t Create(Interface** out) {
+  if (out == nullptr) return Result(Kind::kNullPointer);
+  *out = nullptr;
+  return Guarded([out] {
+    *out = new Class;
+    return kOk;
+  });
+}
+
+}  // namespace
+}  // namespace qTarnel
+
+uint32_t CreateMediaRecordInterface(qtnIMediaRecord** out) {
+  return qTarnel::Create<qTarnel::qtnCMediaRecordImpl>(out);
+}
+
+uint32_t DestroyMediaRecordInterface(qtnIMediaRecord* recorder) {
+  delete recorder;
+  return qTarnel::kOk;
+}
 
 uint32_t TarnelSpecialFeature(int32_t feature, void* arg) {
   if (feature == QTN_FEATURE_TRACE_SINK) {

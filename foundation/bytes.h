@@ -26,6 +26,11 @@ inline bytes_t BytesAt(const void* data, int64_t length) {
   return {static_cast<const uint8_t*>(data), static_cast<size_t>(length)};
 }
 
+inline writable_bytes_t WritableBytesAt(void* data, int64_t length) {
+  const bytes_t bytes = BytesAt(data, length);
+  return {bytes.empty() ? nullptr : static_cast<uint8_t*>(data), bytes.size()};
+}
+
 template <PlainRecord T>
 bytes_t BytesOf(const T& record) {
   return {reinterpret_cast<const uint8_t*>(&record), sizeof(T)};

@@ -34,6 +34,12 @@ inline constexpr uint32_t QTN_PARAM_READER_SET = 0x6000000b;       // record_rea
 inline constexpr uint32_t QTN_PARAM_NODE_CONFIG = 0x6000000e;      // node_config_t, copied
 inline constexpr uint32_t QTN_PARAM_SUB_FOLDER = 0x60000013;       // text; no node reads it
 
+// A parameter's value, which is not null, as the type that its id promises.
+template <typename T>
+T& ValueAs(void* value) {
+  return *static_cast<T*>(value);
+}
+
 // Bits of a muxer's mode.
 inline constexpr uint32_t kMuxSingleOutput = 0x1;
 inline constexpr uint32_t kMuxAudioOnly = 0x2;

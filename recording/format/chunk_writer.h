@@ -17,6 +17,8 @@ class chunk_writer_t : no_copy {
   result_t WriteChunk(event_record_t header, bytes_t payload = {});
   result_t Close() { return file_.Close(); }
 
+  appender_t& File() { return file_; }
+
  private:
   appender_t file_;
 };

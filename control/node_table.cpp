@@ -1,0 +1,32 @@
+#include "control/node_table.h"
+
+#include "pipeline/module_names.h"
+#include "recording/writer/stream_render.h"
+
+namespace qTarnel {
+namespace {
+
+template <typename Node>
+std::unique_ptr<qtnINode> Make() {
+  return std::make_unique<Node>();
+}
+
+struct node_class_t {
+  std::string_view module_name;
+  std::unique_ptr<qtnINode> (*make)();
+};
+
+constexpr node_class_t kNodeClasses[] = {
+    {kStreamRenderModule, Make<qtnCStreamRender>},
+};
+
+}  // namespace
+
+std::unique_ptr<qtnINode> MakeNode(std::string_view module_name) {
+  for (const node_class_t& node_class : kNodeClasses) {
+    if (node_class.module_name == module_name) return node_class.make();
+  }
+  return nullptr;
+}
+
+}  // namespace qTarnel

@@ -1,0 +1,205 @@
+#include "control/recorder/media_record.h"
+
+#include <string>
+#include <utility>
+
+#include "control/node_table.h"
+#include "pipeline/module_names.h"
+#include "recording/format/framing.h"
+
+namespace qTarnel {
+namespace {
+
+constexpr result_t kNullRecord = Result(0x9C, Kind::kNullPointer);
+
+int32_t FirstMarkerType(uint32_t start_flags) {
+  if ((start_flags & QTN_START_RESUME) != 0) return kResumeMarker;
+  return (start_flags & QTN_START_SEGMENT_MARK) != 0 ? kSegmentStartMarker : kSegmentEndMarker;
+}
+
+// The frame of an interface call that takes a record.
+template <typename Body>
+result_t CallLocked(std::mutex& mutex, const void* record, Body&& body) {
+  if (record == nullptr) return kNullRecord;
+  return Guarded([&] {
+    const std::lock_guard lock(mutex);
+    return body();
+  });
+}
+
+}  // namespace
+
+qtnCMediaRecordImpl::~qtnCMediaRecordImpl() {
+  qtnStartInfo info{};
+  Stop(&info);
+}
+
+uint32_t qtnCMediaRecordImpl::Start(qtnStartInfo* info) {
+  return CallLocked(run_lock_, info, [&] { return StartRun(*info); });
+}
+
+uint32_t qtnCMediaRecordImpl::Stop(qtnStartInfo* info) {
+  return CallLocked(run_lock_, info,
+                    [&] { return info->flags == QTN_STOP_FOR_PAUSE ? kOk : StopRun(); });
+}
+
+uint32_t qtnCMediaRecordImpl::Pause(qtnStartInfo* info) {
+  return CallLocked(run_lock_, info, [&] { return PauseRun(info->time); });
+}
+
+uint32_t qtnCMediaRecordImpl::Resume(qtnStartInfo* info) {
+  return CallLocked(run_lock_, info, [&] { return ResumeRun(*info); });
+}
+
+uint32_t qtnCMediaRecordImpl::AddChannel(qtnChannelInfo* channel) {
+  return CallLocked(settings_lock_, channel, [&] {
+    if (node_ == nullptr) return Result(0x146, Kind::kNullPointer);
+    return node_->SetParam(QTN_PARAM_ADD_CHANNEL, channel);
+  });
+}
+
+uint32_t qtnCMediaRecordImpl::CloseChannel(qtnChannelInfo* channel) {
+  return CallLocked(settings_lock_, channel,
+                    [&] { return SendToNode(QTN_PARAM_CLOSE_CHANNEL, channel); });
+}
+
+uint32_t qtnCMediaRecordImpl::Poll() {
+  return Guarded([this] { return ReportToHost(); });
+}
+
+uint32_t qtnCMediaRecordImpl::PushSample(qtnSampleInfo* sample) {
+  if (sample == nullptr) return kNullRecord;
+  return Guarded([&] { return sample_path_.Push(*sample); });
+}
+
+uint32_t qtnCMediaRecordImpl::Set(int32_t id, void* value) {
+  if (value == nullptr) return kOk;
+  return CallLocked(settings_lock_, value, [&] { return SetValue(id, value); });
+}
+
+uint32_t qtnCMediaRecordImpl::Get(int32_t id, void* value) {
+  if (value == nullptr) return kOk;
+  return CallLocked(settings_lock_, value, [&] { return GetValue(id, value); });
+}
+
+result_t qtnCMediaRecordImpl::StartRun(const qtnStartInfo& info) {
+  QTN_RETURN_IF_FAILED(TakeStartSettings(info.flags));
+  if (graph_ == nullptr) QTN_RETURN_IF_FAILED(BuildGraph());
+  sample_path_.Restart(info.flags);
+  if ((info.flags & QTN_START_PAUSED) != 0) {
+    LeaveRunning(QTN_STATE_PAUSE);
+    return graph_->SetState(QTN_STATE_PAUSE);
+  }
+  health_.ClearTimer();
+  QTN_RETURN_IF_FAILED(OpenFiles(info));
+  return MarkStartAndRun(info);
+}
+
+result_t qtnCMediaRecordImpl::TakeStartSettings(uint32_t flags) {
+  const std::lock_guard lock(settings_lock_);
+  facts_.start_flags = flags;
+  if (folder_settings_.output_folder.empty()) return Result(0xA6, Kind::kBadPath);
+  if (!files_open_) run_folder_ = folder_settings_;
+  if ((flags & QTN_START_RESUME) == 0) facts_.sticky_tables = 0;
+  return kOk;
+}
+
+result_t qtnCMediaRecordImpl::BuildGraph() {
+  auto graph = std::make_unique<node_graph_t>(MakeNode, run_folder_, &health_);
+  std::unique_ptr<qtnINode> new_node;
+  QTN_RETURN_IF_FAILED(graph->AddNode(new_node, kStreamRenderModule, 0));
+  qtnINode& node = *new_node;
+  QTN_RETURN_IF_FAILED(node.SetParam(QTN_PARAM_CHANNEL_STORE, &channel_store_));
+  QTN_RETURN_IF_FAILED(node.SetParam(QTN_PARAM_CAPTION_STORE, &caption_store_));
+  QTN_RETURN_IF_FAILED(node.SetParam(QTN_PARAM_RESOURCE_MGR, &resource_store_));
+  QTN_RETURN_IF_FAILED(graph->InsertNode(std::move(new_node)));
+  QTN_RETURN_IF_FAILED(graph->SetState(QTN_STATE_INIT));
+
+  graph_ = std::move(graph);
+  const std::lock_guard lock(settings_lock_);
+  node_ = &node;
+  return kOk;
+}
+
+result_t qtnCMediaRecordImpl::OpenFiles(const qtnStartInfo& info) {
+  uint32_t separate_audio = (info.flags & QTN_START_SEPARATE_AUDIO) != 0 ? 1 : 0;
+  QTN_RETURN_IF_FAILED(node_->SetParam(QTN_PARAM_SEPARATE_AUDIO, &separate_audio));
+  open_block_t block = {FirstMarkerType(info.flags), extra_slots_, info.time};
+  QTN_RETURN_IF_FAILED(node_->SetParam(QTN_PARAM_REC_OPEN, &block));
+  files_open_ = true;
+  return kOk;
+}
+
+// Under one hold of the lock, so that no record of the host's is cached after the replay.
+result_t qtnCMediaRecordImpl::MarkStartAndRun(const qtnStartInfo& info) {
+  const std::lock_guard lock(settings_lock_);
+  QTN_RETURN_IF_FAILED(param_cache_.Replay(*node_, info.time));
+  start_mark_t start_mark = {info.time, facts_.options};
+  QTN_RETURN_IF_FAILED(node_->SetParam(QTN_PARAM_START_MARK, &start_mark));
+  time_mark_t time_mark = {info.time, info.flags, TimeNow()};
+  QTN_RETURN_IF_FAILED(node_->SetParam(QTN_PARAM_TIME_MARK, &time_mark));
+
+  QTN_RETURN_IF_FAILED(graph_->SetState(QTN_STATE_RUN));
+  state_ = QTN_STATE_RUN;
+  sample_path_.Open(*node_);
+  return kOk;
+}
+
+result_t qtnCMediaRecordImpl::StopRun() {
+  LeaveRunning(QTN_STATE_STOP);
+  if (graph_ == nullptr) return kOk;
+  files_open_ = false;
+  const result_t closed = graph_->SetState(QTN_STATE_STOP);
+  // No report follows, so this is the last chance to tell the host of a failed write.
+  return FirstFailure(closed, health_.TakeUnsentFailure());
+}
+
+result_t qtnCMediaRecordImpl::PauseRun(int64_t time) {
+  if (state_ == QTN_STATE_STOP || state_ == QTN_STATE_PAUSE) return kOk;
+  LeaveRunning(QTN_STATE_PAUSE);
+  if (graph_ == nullptr) return kOk;
+  time_mark_t mark = {time, QTN_START_PAUSED};
+  node_->SetParam(QTN_PARAM_TIME_MARK, &mark);
+  graph_->SetState(QTN_STATE_PAUSE);
+  return kOk;
+}
+
+result_t qtnCMediaRecordImpl::ResumeRun(qtnStartInfo& info) {
+  if (state_ == QTN_STATE_RUN) return kOk;
+  // Only a Start changes the start flags, and none can run now.
+  info.flags = (facts_.start_flags & QTN_START_SEPARATE_AUDIO) | QTN_START_RESUME;
+  QTN_RETURN_IF_FAILED(StartRun(info));
+
+  const std::lock_guard lock(settings_lock_);
+  const result_t result = layout_table_.StampAndSendTo(*node_, info.time);
+  RepushStickySamples(info.time);
+  return result;
+}
+
+void qtnCMediaRecordImpl::LeaveRunning(NodeState state) {
+  const std::lock_guard lock(settings_lock_);
+  state_ = state;
+  sample_path_.Shut();
+  if (state == QTN_STATE_STOP) param_cache_.Clear();
+}
+
+result_t qtnCMediaRecordImpl::ReportToHost() {
+  std::unique_lock lock(settings_lock_);
+  if (state_ != QTN_STATE_RUN || !health_.ReportIsDue() || host_ == nullptr) return kOk;
+  qtnIMsgCallBack& host = *host_;
+  const recorder_facts_t facts = facts_;
+  const std::string folder = run_folder_.recording_folder;
+  lock.unlock();
+
+  const health_t health = health_.TakeHealth(folder);
+  std::string text = BuildHealthReport(health, facts, sample_path_.AudioCounts());
+  msg_block_t text_block = {QTN_MSG_KIND_REPORT_TEXT, text.data(),
+                            static_cast<uint32_t>(text.size() + 1)};
+  host.OnMsg(QTN_MSG_REPORT, &text_block);
+
+  record_status_t status = {.code = ResultForHost(health.status), .reserved = {}};
+  msg_block_t status_block = {QTN_MSG_KIND_RECORD_STATUS, &status, sizeof(status)};
+  return host.OnMsg(QTN_MSG_STATUS, &status_block);
+}
+
+}  // namespace qTarnel

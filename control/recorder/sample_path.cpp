@@ -1,0 +1,107 @@
+#include "control/recorder/sample_path.h"
+
+#include <array>
+
+namespace qTarnel {
+namespace {
+
+// The record that stands for a frame of the mixed audio in the separate-audio file.
+struct frame_clock_side_t {
+  audio_side_info_t audio;
+  uint32_t reserved[7] = {};
+};
+static_assert(sizeof(frame_clock_side_t) == 40);
+constexpr int32_t kFrameClockLength = 16;
+
+// The frame's number in the low half, and what fits of the host's own value in the high half.
+int64_t WithFrameNumber(int64_t time2, uint32_t frame) {
+  constexpr int kHalf = 32;
+  return (time2 & INT32_MAX) << kHalf | frame;
+}
+
+}  // namespace
+
+void sample_path_t::Restart(uint32_t start_flags) {
+  const std::lock_guard lock(lock_);
+  separate_audio_ = (start_flags & QTN_START_SEPARATE_AUDIO) != 0;
+  if ((start_flags & QTN_START_RESUME) == 0) counts_.mixed_frames = 0;
+}
+
+void sample_path_t::Open(qtnINode& node) {
+  const std::lock_guard lock(lock_);
+  node_ = &node;
+}
+
+void sample_path_t::Shut() {
+  const std::lock_guard lock(lock_);
+  node_ = nullptr;
+}
+
+audio_counts_t sample_path_t::AudioCounts() const {
+  const std::lock_guard lock(lock_);
+  return counts_;
+}
+
+result_t sample_path_t::Push(qtnSampleInfo& record) {
+  const std::lock_guard lock(lock_);
+  if (node_ == nullptr) return kOk;
+
+  const bytes_t side_bytes = BytesAt(record.side_info, record.side_length);
+  if (media_type_t{record.type}.IsAudio() && !side_bytes.empty()) {
+    const auto side = LoadPrefix<audio_side_info_t>(side_bytes);
+    if (side.participant != QTN_MIXED_AUDIO) return PushParticipantAudio(record, side.participant);
+    ++counts_.mixed_frames;
+    PushFrameClock(record, side);
+  }
+  Wrap(record, 0);
+  return Offer();
+}
+
+result_t sample_path_t::PushParticipantAudio(qtnSampleInfo& record, int32_t participant) {
+  counts_.last_participant = {record.meeting, participant};
+  participants_.insert(counts_.last_participant);
+  counts_.participants = std::ssize(participants_);
+  return PushAudioCopy(record);
+}
+
+void sample_path_t::PushFrameClock(const qtnSampleInfo& mixed, audio_side_info_t side) {
+  side.participant = kFrameClockChannel;
+  frame_clock_side_t clock_side = {side};
+  std::array<uint8_t, kFrameClockLength> silence = {};
+  qtnSampleInfo clock = mixed;
+  clock.data = silence.data();
+  clock.length = kFrameClockLength;
+  clock.type = QTN_MEDIA_AUDIO;
+  clock.side_info = &clock_side;
+  clock.side_length = sizeof(clock_side);
+  clock.meeting = 0;
+  PushAudioCopy(clock);
+}
+
+result_t sample_path_t::PushAudioCopy(qtnSampleInfo& record) {
+  if (!separate_audio_) return kOk;
+  record.time2 = WithFrameNumber(record.time2, counts_.mixed_frames);
+  Wrap(record, kSampleSeparateAudio);
+  return Offer();
+}
+
+void sample_path_t::Wrap(const qtnSampleInfo& record, uint32_t flags) {
+  outgoing_.SetBuffer(WritableBytesAt(record.data, record.length));
+  outgoing_.SetSideData(kSideData, BytesAt(record.side_info, record.side_length));
+  outgoing_.SetMediaType({record.type});
+  outgoing_.SetTimes({record.time, record.time2});
+  outgoing_.SetInfo({.meeting = record.meeting});
+  outgoing_.SetFlags(flags);
+}
+
+// The port of the sample's type has the last word, be it a full queue.
+result_t sample_path_t::Offer() {
+  result_t result = kOk;
+  for (int32_t port = 0; port < node_->GetPortCount(); ++port) {
+    result = node_->GetPort(port)->Receive(&outgoing_);
+    if (KindOf(result) != Kind::kWrongType) break;
+  }
+  return result;
+}
+
+}  // namespace qTarnel

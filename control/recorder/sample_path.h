@@ -1,0 +1,48 @@
+// The way from the host's buffers to the live-recording node's ports. It runs on the host's
+// threads, and never waits for the disk.
+#pragma once
+
+#include <mutex>
+#include <set>
+
+#include "pipeline/node.h"
+#include "tarnel/recorder.h"
+
+namespace qTarnel {
+
+// For the health report.
+struct audio_counts_t {
+  uint32_t mixed_frames = 0;  // since the last Start that was not a Resume
+  channel_key_t last_participant;
+  int32_t participants = 0;
+};
+
+class sample_path_t : no_copy {
+ public:
+  // For every Start, with its qtnStartFlag bits.
+  void Restart(uint32_t start_flags);
+  // Samples are dropped unless the path is open. Once `Shut` returns, none is on its way, so none
+  // can fall behind the marker or the close that follows.
+  void Open(qtnINode& node);
+  void Shut();
+
+  result_t Push(qtnSampleInfo& record);
+
+  audio_counts_t AudioCounts() const;
+
+ private:
+  result_t PushParticipantAudio(qtnSampleInfo& record, int32_t participant);
+  void PushFrameClock(const qtnSampleInfo& mixed, audio_side_info_t side);
+  result_t PushAudioCopy(qtnSampleInfo& record);
+  void Wrap(const qtnSampleInfo& record, uint32_t flags);
+  result_t Offer();
+
+  mutable std::mutex lock_;   // guards all members
+  qtnINode* node_ = nullptr;  // null while shut
+  bool separate_audio_ = false;
+  audio_counts_t counts_;
+  std::set<channel_key_t> participants_;
+  sample_t outgoing_;  // borrows its payload, until the node has copied it
+};
+
+}  // namespace qTarnel
