@@ -1,5 +1,8 @@
 #include "control/node_table.h"
 
+#include "audio/audio_transcode.h"
+#include "mp4/dump.h"
+#include "mp4/mp4_mux.h"
 #include "pipeline/module_names.h"
 #include "recording/writer/stream_render.h"
 
@@ -18,6 +21,9 @@ struct node_class_t {
 
 constexpr node_class_t kNodeClasses[] = {
     {kStreamRenderModule, Make<qtnCStreamRender>},
+    {kAudioTranscodeModule, Make<qtnCAudioTranscode>},
+    {kMp4MuxModule, Make<qtnCMp4Mux>},
+    {kDumpModule, Make<qtnCDump>},
 };
 
 }  // namespace

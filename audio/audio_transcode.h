@@ -1,0 +1,45 @@
+// The node that encodes PCM samples to AAC for the muxers, with a fresh encoder for every output
+// file. It runs on its source's thread. Control messages end here: muxers get them another way.
+#pragma once
+
+#include <memory>
+
+#include "audio/audio_convert.h"
+#include "foundation/log.h"
+#include "pipeline/node.h"
+#include "pipeline/timeline.h"
+
+namespace qTarnel {
+
+class qtnCAudioTranscode final : public qtnCNodeBase {
+ public:
+  qtnCAudioTranscode();
+  ~qtnCAudioTranscode() override;
+
+  result_t SetParam(uint32_t id, void* value) override;
+
+  result_t TranscodeSample(sample_if& sample);
+  // Delivers the sound that the encoder still holds, and ends its stream.
+  result_t FlushAndReset();
+
+ private:
+  // What lasts from a file's first sample to its end.
+  struct encoding_t {
+    std::unique_ptr<qtnIAudioConvert> converter = CreateAudioConvert();
+    sample_ptr_t output;  // refilled for every frame; null when the converter did not open
+    uint32_t sample_rate = 0;
+    uint32_t frames_to_skip = 0;
+  };
+
+  result_t StartEncoding(sample_if& first);
+  result_t EncodeAndDeliver(const audio_input_t& input);
+  result_t DeliverFrame(uint32_t length);
+  result_t Logged(result_t result, uint32_t length, int64_t time);
+
+  std::optional<encoding_t> encoding_;
+  qtnINodePort* output_port_ = nullptr;
+  timeline_t* timeline_ = nullptr;
+  log_throttle_t failures_;
+};
+
+}  // namespace qTarnel
