@@ -1,0 +1,113 @@
+// The engine without its thread, so that a backlog stays until the test drains it.
+#include "recording/writer/record_engine.h"
+
+#include <gmock/gmock.h>
+
+#include "tests/support/files.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/raw_recording.h"
+
+namespace qTarnel {
+namespace {
+
+using testing::ElementsAre;
+using testing::Pair;
+
+class RecordEngine : public testing::Test {
+ protected:
+  RecordEngine() {
+    EXPECT_EQ(engine_.Open({.output_folder = folder_.Path()}, SeparateAudio::kOn, {.time = 1}),
+              kOk);
+  }
+
+  result_t Add(int32_t channel) { return engine_.AddChannel({.channel = channel}); }
+
+  result_t Push(int32_t channel, int64_t time) {
+    sample_ptr_t sample = MakeSample();
+    sample->SetMediaType({channel < 0 ? QTN_MEDIA_PCM : QTN_MEDIA_H264});
+    sample->SetTimes({time, 0});
+    sample->SetInfo({.channel = channel});
+    return engine_.PushSample({0, channel}, sample);
+  }
+
+  const temp_folder_t folder_;
+  channel_info_mgr_t names_;
+  caption_store_t captions_;
+  record_engine_t engine_{{&names_, &captions_}, 0};
+};
+
+TEST_F(RecordEngine, APassTakesAShortBurstFromEachChannel) {
+  for (const int32_t channel : {kMeetingAudioChannel, 1, 2, 3, 4, 5, 6, 7, 8}) Add(channel);
+  for (int64_t time = 100; time < 200; time += 10) {
+    for (const int32_t channel : {8, 7, kMeetingAudioChannel}) EXPECT_EQ(Push(channel, time), kOk);
+  }
+  EXPECT_TRUE(engine_.Drain().did_work);
+
+  std::vector<std::pair<int32_t, int64_t>> written;
+  for (const raw_record_t& record : ReadRawRecords(folder_ / kMediaFileName)) {
+    written.emplace_back(record.channel, record.time);
+  }
+  EXPECT_THAT(written, ElementsAre(Pair(-1, 1), Pair(-22, 100), Pair(-22, 110), Pair(-22, 120),
+                                   Pair(-22, 130), Pair(7, 100), Pair(7, 110), Pair(8, 100)));
+}
+
+TEST_F(RecordEngine, AClosedChannelGivesUpItsSlotOnceItIsWritten) {
+  for (int32_t channel = 1; channel <= 16; ++channel) Add(channel);
+  EXPECT_EQ(Push(5, 100), kOk);
+  engine_.CloseChannel({.channel = 5});
+  engine_.CloseChannel({.channel = 99});
+  Add(17);
+  EXPECT_EQ(Push(17, 100), 0x1D200ABu);
+  engine_.Drain();
+  Add(17);
+  Add(17);
+  EXPECT_EQ(Push(17, 100), kOk);
+  EXPECT_EQ(Push(5, 100), 0x1D200ABu);
+  EXPECT_EQ(engine_.Close(), kOk);
+
+  std::vector<int32_t> slots;
+  for (const raw_chunk_t& chunk : ReadRawChunks(folder_ / kEventFileName)) {
+    if (chunk.Kind() == 8) slots.push_back(chunk.words[8]);
+  }
+  EXPECT_THAT(std::span(slots).subspan(15), ElementsAre(15, 4, -1, -1, 4, 4));
+}
+
+TEST_F(RecordEngine, FullQueuesRefuseAndAllTheyHoldPrecedesTheResumeMarker) {
+  Add(1);
+  for (int32_t i = 0; i < 4096; ++i) {
+    ASSERT_EQ(Push(1, 100), kOk);
+    ASSERT_EQ(engine_.AddCommand(EventOf(qtnCtrlInfo{})), i < 4095 ? kOk : 0x6500AAu);
+    captions_.Add(i, 1, "text");
+  }
+  EXPECT_EQ(Push(1, 100), 0x6500AAu);
+  EXPECT_EQ(Add(2), 0x6500AAu);
+  EXPECT_EQ(engine_.WriteMarker(kResumeMarker, 200), kOk);
+
+  const std::vector<raw_record_t> records = ReadRawRecords(folder_ / kMediaFileName);
+  EXPECT_EQ(records.size(), 1 + 4096 + 1u);
+  EXPECT_EQ(records.back().type, -4);
+  const std::vector<raw_chunk_t> chunks = ReadRawChunks(folder_ / kEventFileName);
+  EXPECT_EQ(chunks.size(), 1 + 2 * 4096 + 1u);
+  EXPECT_EQ(chunks.back().Kind(), -4);
+}
+
+TEST_F(RecordEngine, AMarkerGoesIntoEveryFileOrNone) {
+  const file_size_limit_t room_in_the_event_file_only(1100);
+  EXPECT_EQ(KindOf(engine_.WriteMarker(kResumeMarker, 200)), Kind::kIoError);
+  EXPECT_EQ(ReadRawChunks(folder_ / kEventFileName).size(), 1u);
+}
+
+TEST_F(RecordEngine, FailuresOfSeparateAudioAndMeetingInformationCount) {
+  Add(kSeparateAudioChannel);
+  EXPECT_EQ(engine_.Drain().result, kOk);
+  const file_size_limit_t full_disk(10);
+  Push(kSeparateAudioChannel, 100);
+  EXPECT_EQ(engine_.Drain().result, 0xEA0079u);
+  engine_.AddMeetingInfo({.length = 1});
+  EXPECT_EQ(engine_.Drain().result, 0x1900079u);
+  EXPECT_EQ(engine_.Drain().result, kOk);
+  EXPECT_EQ(engine_.Close(), 0x1900079u) << "the tag lines";
+}
+
+}  // namespace
+}  // namespace qTarnel
