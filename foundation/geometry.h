@@ -56,6 +56,14 @@ constexpr int64_t Bottom(const rect_t& rect) { return int64_t{rect.y} + rect.hei
 constexpr int64_t Area(extent_t size) { return int64_t{size.width} * size.height; }
 constexpr bool IsEmpty(extent_t size) { return size.width < 1 || size.height < 1; }
 
+// For each side on its own: the larger of the two, or the smaller.
+constexpr extent_t Larger(extent_t a, extent_t b) {
+  return {std::max(a.width, b.width), std::max(a.height, b.height)};
+}
+constexpr extent_t Smaller(extent_t a, extent_t b) {
+  return {std::min(a.width, b.width), std::min(a.height, b.height)};
+}
+
 constexpr bool IsPictureSize(extent_t size) {
   return !IsEmpty(size) && size.width <= kMaxPictureSize.width &&
          size.height <= kMaxPictureSize.height;

@@ -67,6 +67,7 @@ class record_index_t : no_copy {
   };
 
   void ScanSegment(scan_state_t& scan);
+  void ScanPass(scan_state_t& scan, segment_draft_t& draft);
   void AppendSegment(segment_draft_t draft);
   bool HasSegment(int32_t index) const { return index >= 0 && index < std::ssize(segments_); }
   bool RemapsIdentities() const { return identity_option_ != 0 || identities_.SpansMeetings(); }
