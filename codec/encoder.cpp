@@ -1,0 +1,112 @@
+#include "codec/encoder.h"
+
+#include <utility>
+
+#include "codec/engine.h"
+
+namespace qpk {
+namespace {
+
+constexpr status_t kNotConfigured = {QPK_ERROR_STATE, "no parameters are set"};
+
+uint32_t FrameWordOf(const qpkPicture& picture) {
+  if (picture.info == nullptr || picture.info_length < sizeof(qpkSourceInfo)) return 0;
+  return As<qpkSourceInfo>(picture.info).frame_word;
+}
+
+status_t CheckDirtyRects(const qpkDirtyRects& dirty) {
+  if (dirty.count < 0 || dirty.count > dirty.capacity) {
+    return {QPK_ERROR_ARGUMENT, "the list's count is out of range"};
+  }
+  return dirty.count > 0 && dirty.entries == nullptr ? kNullArgument : kOk;
+}
+
+}  // namespace
+
+qpkResult encoder_t::Initialize(const qpkOwner* owner, int32_t mode) {
+  return reporter_.Run([&]() -> status_t {
+    if (owner == nullptr) return kNullArgument;
+    reporter_.SetOwner(owner->events);
+    if (mode != QPK_ENCODER_MODE_FRAME_BY_FRAME) return {QPK_ERROR_UNSUPPORTED, "unknown mode"};
+    initialized_ = true;
+    return kOk;
+  });
+}
+
+qpkResult encoder_t::Encode(const qpkPicture* picture, const qpkEncodedFrame** out) {
+  return reporter_.Run([&] {
+    const bool refresh = std::exchange(refresh_, false);
+    if (picture == nullptr || out == nullptr) return kNullArgument;
+    *out = nullptr;
+    if (!stream_.IsOpen()) return kNotConfigured;
+
+    if (refresh && stream_.CanRepeat()) {
+      QPK_RETURN_IF_FAILED(stream_.Repeat(frame_));
+    } else {
+      const std::optional<image_t> image = ImageOf(*picture, QPK_FORMAT_I420);
+      QPK_RETURN_IF_FAILED(image ? stream_.Encode(*image, frame_) : kBadPicture);
+    }
+    *out = frame_.Record(FrameWordOf(*picture));
+    return kOk;
+  });
+}
+
+qpkResult encoder_t::SetOption(int32_t option, const void* value) {
+  return reporter_.Run([&] {
+    if (!initialized_) return kNotInitialized;
+    if (value == nullptr) return kNullArgument;
+    switch (option) {
+      case QPK_ENCODER_PARAMETERS:
+        return Configure(As<qpkEncoderParams>(value));
+      case QPK_ENCODER_KEY_FRAME:
+        stream_.RequestKeyFrame();
+        return kOk;
+      case QPK_ENCODER_REFRESH:
+        refresh_ = true;
+        return kOk;
+      case QPK_ENCODER_FRAME_BUFFERS:
+        return CheckFrameBuffers(As<qpkFrameBuffers>(value));
+      default:
+        return kUnknownCode;
+    }
+  });
+}
+
+qpkResult encoder_t::Control(uint32_t code, const void* in, void*) {
+  return reporter_.Run([&] {
+    switch (code) {
+      case QPK_CONTROL_ENGINE:
+        return ChooseEngine(in);
+      case QPK_CONTROL_LINK:
+        Link(reinterpret_cast<uintptr_t>(in));
+        return kOk;
+      case QPK_CONTROL_DIRTY_RECTS:
+        return in != nullptr ? CheckDirtyRects(As<qpkDirtyRects>(in)) : kOk;
+      default:
+        return kUnknownCode;
+    }
+  });
+}
+
+status_t encoder_t::Configure(const qpkEncoderParams& params) {
+  if (params.layers == nullptr) return kNullArgument;
+  if (params.layer_count != 1) return {QPK_ERROR_UNSUPPORTED, "a stream has one layer"};
+  const qpkEncoderLayer& layer = params.layers[0];
+  size_ = {layer.width, layer.height};
+  return stream_.Open({size_, layer.nominal_qp, type_});
+}
+
+status_t encoder_t::CheckFrameBuffers(const qpkFrameBuffers& buffers) const {
+  if (!stream_.IsOpen()) return kNotConfigured;
+  if (buffers.size != size_) return kSizesDiffer;
+  if (buffers.count < 1) return {QPK_ERROR_ARGUMENT, "a stream needs one frame buffer"};
+  return kOk;
+}
+
+// Another stream's picture has nothing in common with the last one.
+void encoder_t::Link(uintptr_t link) {
+  if (link_ != 0 && link != link_) stream_.RequestKeyFrame();
+  link_ = link;
+}
+
+}  // namespace qpk

@@ -1,0 +1,73 @@
+#include "codec/h264/stream_decoder.h"
+
+#include <wels/codec_api.h>
+
+namespace qpk {
+namespace {
+
+status_t FailureOf(int state) {
+  if ((state & dsOutOfMemory) != 0) return {QPK_ERROR_MEMORY, "the H.264 decoder has no memory"};
+  if ((state & dsBitstreamError) != 0) return {QPK_ERROR_DAMAGED, "the packet is damaged"};
+  if ((state & dsNoParamSets) != 0) {
+    return {QPK_ERROR_NO_PARAMETER_SETS, "waiting for parameter sets and a key frame"};
+  }
+  if ((state & (dsRefLost | dsRefListNullPtrs)) != 0) {
+    return {QPK_ERROR_NO_REFERENCE, "a reference frame is missing"};
+  }
+  return {QPK_ERROR_CODEC, "the H.264 decoder refuses the packet"};
+}
+
+bool HoldsSlice(bytes_t packet) {
+  for (bytes_t nal = TakeNalUnit(packet); !nal.empty(); nal = TakeNalUnit(packet)) {
+    if (TypeOf(nal) == NalType::kSlice || TypeOf(nal) == NalType::kKeySlice) return true;
+  }
+  return false;
+}
+
+std::optional<image_t> PictureOf(uint8_t* const planes[], const SSysMEMBuffer& layout) {
+  const qpkPicture picture = {.planes = {planes[0], planes[1], planes[2]},
+                              .aligned_width = layout.iWidth,
+                              .aligned_height = layout.iHeight,
+                              .visible = {0, 0, layout.iWidth, layout.iHeight},
+                              .strides = {layout.iStride[0], layout.iStride[1], layout.iStride[1]},
+                              .format = QPK_FORMAT_I420};
+  return ImageOf(picture, QPK_FORMAT_I420);
+}
+
+}  // namespace
+
+void stream_decoder_t::closer_t::operator()(ISVCDecoder* decoder) const {
+  WelsDestroyDecoder(decoder);
+}
+
+status_t stream_decoder_t::Open() {
+  constexpr status_t kNoDecoder = {QPK_ERROR_CODEC, "no H.264 decoder"};
+  ISVCDecoder* created = nullptr;
+  if (WelsCreateDecoder(&created) != 0) return kNoDecoder;
+  std::unique_ptr<ISVCDecoder, closer_t> library(created);
+  int log_level = WELS_LOG_QUIET;
+  library->SetOption(DECODER_OPTION_TRACE_LEVEL, &log_level);
+
+  SDecodingParam params = {};
+  params.eEcActiveIdc = ERROR_CON_DISABLE;
+  params.sVideoProperty.eVideoBsType = VIDEO_BITSTREAM_AVC;
+  if (library->Initialize(&params) != cmResultSuccess) return kNoDecoder;
+  library_ = std::move(library);
+  return kOk;
+}
+
+status_t stream_decoder_t::Decode(bytes_t packet, std::optional<image_t>& picture) {
+  uint8_t* planes[image_t::kColourPlanes] = {};
+  SBufferInfo info = {};
+  const int state =
+      library_->DecodeFrameNoDelay(packet.data(), static_cast<int>(packet.size()), planes, &info);
+  // Above the Baseline profile the library holds a picture back, in case B-frames follow.
+  if (info.iBufferStatus == 0) library_->FlushFrame(planes, &info);
+  if (state != dsErrorFree) return FailureOf(state);
+
+  picture = info.iBufferStatus != 0 ? PictureOf(planes, info.UsrData.sSystemBuffer) : std::nullopt;
+  if (!picture && HoldsSlice(packet)) return {QPK_ERROR_DAMAGED, "the packet is no whole picture"};
+  return kOk;
+}
+
+}  // namespace qpk

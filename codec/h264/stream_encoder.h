@@ -1,0 +1,51 @@
+// One H.264 stream of one size, made by OpenH264: Main profile, a fixed quantiser, one reference
+// frame. Everything that the module encodes goes through this class, which is why the parameter
+// sets of one size are always the same.
+#pragma once
+
+#include <memory>
+
+#include "codec/h264/coded_frame.h"
+#include "codec/h264/repeat_frames.h"
+#include "codec/pixels/image.h"
+
+class ISVCEncoder;
+
+namespace qpk {
+
+struct stream_settings_t {
+  qpkSize size = {};  // an odd last column or row is dropped
+  uint32_t qp = qpkEncoderLayer{}.nominal_qp;
+  qpkEncoderType type = QPK_ENCODER_VIDEO;
+};
+
+class stream_encoder_t {
+ public:
+  status_t Open(const stream_settings_t& settings);
+  bool IsOpen() const { return library_ != nullptr; }
+
+  void RequestKeyFrame() { key_frame_wanted_ = true; }
+  // Encodes the picture's top left corner, as a repeat when it equals the last picture.
+  status_t Encode(const image_t& picture, coded_frame_t& frame);
+  // Whether `Repeat` may be called: the last picture has come out as a frame.
+  bool CanRepeat() const { return in_step_; }
+  status_t Repeat(coded_frame_t& frame);
+
+ private:
+  struct closer_t {
+    void operator()(ISVCEncoder* encoder) const;
+  };
+
+  bool KeyFrameIsDue() const;
+  status_t EncodeKeptPicture(coded_frame_t& frame);
+  void AddUnit(bytes_t nal, coded_frame_t& frame);
+
+  std::unique_ptr<ISVCEncoder, closer_t> library_;
+  image_buffer_t picture_;  // the last one given
+  std::optional<repeat_frames_t> repeats_;
+  uint32_t frame_number_ = 0;  // of the last frame, counted from its key frame
+  bool key_frame_wanted_ = false;
+  bool in_step_ = false;
+};
+
+}  // namespace qpk
