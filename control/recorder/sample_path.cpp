@@ -22,6 +22,7 @@ int64_t WithFrameNumber(int64_t time2, uint32_t frame) {
 }  // namespace
 
 void sample_path_t::Restart(uint32_t start_flags) {
+  share_encoder_.RequestKeyFrame();
   const std::lock_guard lock(lock_);
   separate_audio_ = (start_flags & QTN_START_SEPARATE_AUDIO) != 0;
   if ((start_flags & QTN_START_RESUME) == 0) counts_.mixed_frames = 0;
@@ -33,8 +34,12 @@ void sample_path_t::Open(qtnINode& node) {
 }
 
 void sample_path_t::Shut() {
-  const std::lock_guard lock(lock_);
-  node_ = nullptr;
+  {
+    const std::lock_guard lock(lock_);
+    node_ = nullptr;
+  }
+  // Waits for a picture that is being encoded; it then finds the path shut.
+  const std::lock_guard share_lock(share_lock_);
 }
 
 audio_counts_t sample_path_t::AudioCounts() const {
@@ -42,7 +47,32 @@ audio_counts_t sample_path_t::AudioCounts() const {
   return counts_;
 }
 
+bool sample_path_t::IsOpen() const {
+  const std::lock_guard lock(lock_);
+  return node_ != nullptr;
+}
+
 result_t sample_path_t::Push(qtnSampleInfo& record) {
+  const uint32_t share_bits = record.type & QTN_MEDIA_RAW_SHARE;
+  if (share_bits == QTN_MEDIA_RAW_SHARE) return PushRawPicture(record);
+  // The next raw picture cannot build on a frame that the host has encoded.
+  if (share_bits == QTN_MEDIA_SHARE) share_encoder_.RequestKeyFrame();
+  return PushAsItIs(record);
+}
+
+result_t sample_path_t::PushRawPicture(qtnSampleInfo& record) {
+  const std::lock_guard share_lock(share_lock_);
+  if (!IsOpen()) return kOk;
+
+  qtnSampleInfo encoded;
+  if (Failed(share_encoder_.EncodeAsFrame(record, encoded))) return PushAsItIs(record);
+  const result_t result = Guarded([&] { return PushAsItIs(encoded); });
+  // The next picture must not build on a frame that was not recorded.
+  if (Failed(result)) share_encoder_.RequestKeyFrame();
+  return result;
+}
+
+result_t sample_path_t::PushAsItIs(qtnSampleInfo& record) {
   const std::lock_guard lock(lock_);
   if (node_ == nullptr) return kOk;
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 
+#include "control/recorder/share_encoder.h"
 #include "pipeline/node.h"
 #include "tarnel/recorder.h"
 
@@ -31,13 +32,21 @@ class sample_path_t : no_copy {
   audio_counts_t AudioCounts() const;
 
  private:
+  result_t PushRawPicture(qtnSampleInfo& record);
+  result_t PushAsItIs(qtnSampleInfo& record);
+  bool IsOpen() const;
   result_t PushParticipantAudio(qtnSampleInfo& record, int32_t participant);
   void PushFrameClock(const qtnSampleInfo& mixed, audio_side_info_t side);
   result_t PushAudioCopy(qtnSampleInfo& record);
   void Wrap(const qtnSampleInfo& record, uint32_t flags);
   result_t Offer();
 
-  mutable std::mutex lock_;   // guards all members
+  // Held from the encoding of a picture until the node has it, and taken before `lock_`: so sound
+  // never waits for the encoder, and no frame lands in a later run than the one it builds on.
+  std::mutex share_lock_;
+  share_encoder_t share_encoder_;
+
+  mutable std::mutex lock_;   // guards the members below
   qtnINode* node_ = nullptr;  // null while shut
   bool separate_audio_ = false;
   audio_counts_t counts_;
