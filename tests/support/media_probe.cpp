@@ -79,13 +79,13 @@ media_facts_t ProbeMedia(const std::string& path) {
     auto fields = ParseFields(line);
     if (!fields.contains("codec_type")) continue;
     const auto number = [&](const char* key) { return std::atoi(fields[key].c_str()); };
-    (fields["codec_type"] == "video" ? facts.video : facts.audio) = {
-        .codec = fields["codec_name"],
-        .duration_ms = std::llround(std::atof(fields["duration"].c_str()) * 1000),
-        .frames = number("nb_frames"),
-        .size = {number("width"), number("height")},
-        .sample_rate = number("sample_rate"),
-        .channels = number("channels")};
+    auto& stream = fields["codec_type"] == "video" ? facts.video : facts.audio;
+    stream = {.codec = fields["codec_name"],
+              .duration_ms = std::llround(std::atof(fields["duration"].c_str()) * 1000),
+              .frames = number("nb_frames"),
+              .size = {number("width"), number("height")},
+              .sample_rate = number("sample_rate"),
+              .channels = number("channels")};
   }
   return facts;
 }
