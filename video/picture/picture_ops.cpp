@@ -100,6 +100,15 @@ result_t CompositePicture(picture_context_t& context, const picture_holder_t& de
   if (!source.colour.IsUsable()) return kOk;
   QTN_RETURN_IF_FAILED(CheckRects(destination.View(rect), source, params.transparency));
 
+  arranged_picture_t arranged;
+  QTN_RETURN_IF_FAILED(
+      ArrangePicture(context, arranged, source, SizeOf(rect), params, allow_stretch));
+  return DrawArranged(context, destination, arranged, rect, params);
+}
+
+result_t ArrangePicture(picture_context_t& context, arranged_picture_t& out,
+                        const picture_pair_t& source, extent_t box, const compose_params_t& params,
+                        Stretch allow_stretch) {
   picture_pair_t upright = source;
   if (!IsBlended(source, params.transparency)) upright.alpha = {};
   if (params.rotation != QPK_ROTATION_0) {
@@ -109,15 +118,22 @@ result_t CompositePicture(picture_context_t& context, const picture_holder_t& de
   const FitMode fit = params.flags.Fit();
   const bool may_stretch = fit == FitMode::kInside && IsWidescreen(upright.colour.Size());
   const layout_rects_t rects =
-      LayoutRectsAt(rect, upright.colour.Visible(), fit, params.flags.Alignment(),
+      LayoutRectsAt(RectOf(box), upright.colour.Visible(), fit, params.flags.Alignment(),
                     may_stretch ? allow_stretch : Stretch::kNo);
-  if (params.fill && rects.destination != rect) {
+  out = {Cropped(upright, rects.source), rects.destination};
+  return kOk;
+}
+
+result_t DrawArranged(picture_context_t& context, const picture_holder_t& destination,
+                      const arranged_picture_t& arranged, const rect_t& rect,
+                      const compose_params_t& params) {
+  if (!destination.Holds(rect)) return Result(0x3E0, Kind::kBadSize);
+  const rect_t place = MovedBy(arranged.place, OriginOf(rect));
+  if (params.fill && place != rect) {
     FillRect(context, destination, params.transparency, rect, params.colour);
   }
-  // A sliver of a picture can come to less than one chroma sample.
-  if (IsEmpty(SizeOf(rects.destination)) || IsEmpty(SizeOf(rects.source))) return kOk;
-  return PlacePicture(context, destination.View(rects.destination), Cropped(upright, rects.source),
-                      params.transparency);
+  if (arranged.IsSliver()) return kOk;
+  return PlacePicture(context, destination.View(place), arranged.picture, params.transparency);
 }
 
 result_t FillRect(picture_context_t& context, const picture_holder_t& picture,

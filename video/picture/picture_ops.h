@@ -65,6 +65,21 @@ result_t CompositePicture(picture_context_t& context, const picture_holder_t& de
                           const picture_pair_t& source, const rect_t& rect,
                           const compose_params_t& params, Stretch allow_stretch = Stretch::kNo);
 
+// The two halves of `CompositePicture`, for a caller that keeps what lies between them.
+struct arranged_picture_t {
+  // A sliver of a picture can come to less than one chroma sample.
+  bool IsSliver() const { return IsEmpty(SizeOf(place)) || IsEmpty(picture.colour.Size()); }
+
+  picture_pair_t picture;  // turned and cropped, but not scaled
+  rect_t place{};          // from the box's corner
+};
+result_t ArrangePicture(picture_context_t& context, arranged_picture_t& out,
+                        const picture_pair_t& source, extent_t box, const compose_params_t& params,
+                        Stretch allow_stretch);
+result_t DrawArranged(picture_context_t& context, const picture_holder_t& destination,
+                      const arranged_picture_t& arranged, const rect_t& rect,
+                      const compose_params_t& params);
+
 // These do nothing to a picture without three planes.
 result_t FillRect(picture_context_t& context, const picture_holder_t& picture,
                   const transparency_t& transparency, const rect_t& rect, yuv_colour_t colour);
