@@ -1,4 +1,6 @@
 // The module's five C functions.
+#include "control/converter/converter.h"
+#include "control/node_table.h"
 #include "control/recorder/media_record.h"
 #include "foundation/native_trace.h"
 #include "foundation/result.h"
@@ -7,12 +9,12 @@
 namespace qTarnel {
 namespace {
 
-template <typename Class, typename Interface>
-result_t Create(Interface** out) {
+template <typename Class, typename Interface, typename... Arguments>
+result_t Create(Interface** out, Arguments... arguments) {
   if (out == nullptr) return Result(Kind::kNullPointer);
   *out = nullptr;
-  return Guarded([out] {
-    *out = new Class;
+  return Guarded([&] {
+    *out = new Class(arguments...);
     return kOk;
   });
 }
@@ -26,6 +28,15 @@ uint32_t CreateMediaRecordInterface(qtnIMediaRecord** out) {
 
 uint32_t DestroyMediaRecordInterface(qtnIMediaRecord* recorder) {
   delete recorder;
+  return qTarnel::kOk;
+}
+
+uint32_t CreateTarnelInterface(qtnITarnel** out) {
+  return qTarnel::Create<qTarnel::qtnCTarnelImpl>(out, qTarnel::MakeNode);
+}
+
+uint32_t DestroyTarnelInterface(qtnITarnel* converter) {
+  delete converter;
   return qTarnel::kOk;
 }
 

@@ -4,6 +4,9 @@
 #include "mp4/dump.h"
 #include "mp4/mp4_mux.h"
 #include "pipeline/module_names.h"
+#include "recording/source/multi_channel_source.h"
+#include "recording/source/separate_audio_source.h"
+#include "recording/source/single_stream_source.h"
 #include "recording/writer/stream_render.h"
 
 namespace qTarnel {
@@ -12,6 +15,11 @@ namespace {
 template <typename Node>
 std::unique_ptr<qtnINode> Make() {
   return std::make_unique<Node>();
+}
+
+// It makes nodes of its own.
+std::unique_ptr<qtnINode> MakeSeparateAudioSource() {
+  return std::make_unique<qtnCFileSourceAudio>(MakeNode);
 }
 
 struct node_class_t {
@@ -24,6 +32,9 @@ constexpr node_class_t kNodeClasses[] = {
     {kAudioTranscodeModule, Make<qtnCAudioTranscode>},
     {kMp4MuxModule, Make<qtnCMp4Mux>},
     {kDumpModule, Make<qtnCDump>},
+    {kFileSourceModule, Make<qtnCFileSource2>},
+    {kFileSourceMcModule, Make<qtnCFileSource2Mc>},
+    {kFileSourceAudioModule, MakeSeparateAudioSource},
 };
 
 }  // namespace

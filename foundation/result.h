@@ -34,6 +34,12 @@ constexpr result_t ResultForHost(result_t result) {
   return harmless ? kOk : result;
 }
 
+// For a failure that nothing got over: a kind that `Poll` would hide becomes an I/O error.
+constexpr result_t Unfilterable(result_t result) {
+  const bool hidden = Failed(result) && ResultForHost(result) == kOk;
+  return hidden ? Result(result >> 16, Kind::kIoError) : result;
+}
+
 // Runs `body` and turns an exception into a result. Tarnel throws nothing itself, but the standard
 // library does when memory or threads run out, and none of that may reach the host.
 template <typename Body>

@@ -8,7 +8,8 @@
 //
 // A folder has ended exactly when a report says 100 % or carries a failure. By then its files are
 // closed and its raw files removed or kept:
-//   100 %, result 0    every output file is whole and has its final name;
+//   100 %, result 0    every output file has its final name. Should the conversion have logged an
+//                      error, such as a damaged record, the raw files are kept;
 //   100 %, a failure   the recording was read to its end, but something is missing from the output;
 //   less, a failure    the folder was refused, or the conversion broke off.
 // A failure always keeps the raw files, and is the last that is heard of its folder. No ending is

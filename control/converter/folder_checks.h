@@ -1,0 +1,30 @@
+// What the converter asks of a recording folder: before a conversion, after it, and for the host.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "foundation/folder_settings.h"
+#include "foundation/result.h"
+#include "tarnel/common.h"
+
+namespace qTarnel {
+
+// 614 without the raw files, 613 without room for the output. `raw_size` is the media file's.
+result_t PrecheckTask(const folder_settings_t& settings, int64_t& raw_size);
+// Fails unless the raw files are as their tag file describes them.
+result_t VerifyTask(const folder_settings_t& settings);
+
+// 0 when the file cannot be opened.
+int64_t MediaFileSize(const folder_settings_t& settings);
+// Whether the output goes into the recording's own folder, by whatever path.
+bool ConvertsInPlace(const folder_settings_t& settings);
+// Whether the user's preferences ask to keep the raw files.
+bool CleanTempDisabled();
+// Whether the first MP4 and M4A files exist under their usual names.
+bool OutputsPresent(const folder_settings_t& settings);
+
+// Fills in the answer fields of `info`. `video_path` is set for a converted folder.
+result_t CheckConvertedFolder(qtnPathInfo& info, std::optional<std::string>& video_path);
+
+}  // namespace qTarnel

@@ -1,0 +1,45 @@
+// What the converter has to tell its host. The worker and the source's thread write to it and the
+// polling thread reads it, each under the board's lock.
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "foundation/folder_settings.h"
+#include "foundation/no_copy.h"
+#include "foundation/result.h"
+#include "tarnel/converter.h"
+
+namespace qTarnel {
+
+// How far the passes over a recording got.
+enum class Ending { kReadToEnd, kBrokenOff };
+
+class status_board_t : no_copy {
+ public:
+  void Clear();
+
+  // A folder's passes share its 0 to 100 % equally.
+  void BeginFolder(const folder_settings_t& settings, int32_t pass_total);
+  void NextPass();
+  // From a source. A failure is kept for the folder's last report, and so is 100 %.
+  void NoteProgress(int32_t pass_percent, result_t result);
+  // The last report carries `result`, or else the first failure that a source noted.
+  void EndFolder(Ending ending, result_t result);
+
+  int32_t Percent() const;
+  bool HasUnreportedEnding() const;
+  // The oldest ending that the host has not heard of, or else the present state, if there is one.
+  std::optional<convert_status_t> TakeReport();
+
+ private:
+  mutable std::mutex lock_;  // guards the members below
+  std::deque<convert_status_t> endings_;
+  std::optional<convert_status_t> present_;
+  result_t pipeline_failure_ = kOk;
+  int32_t pass_total_ = 1;
+  int32_t pass_index_ = 0;
+};
+
+}  // namespace qTarnel

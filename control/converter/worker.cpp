@@ -1,0 +1,129 @@
+// The converter's worker thread: one folder after another, each through its checks, its passes and
+// the decision about its raw files.
+#include <cerrno>
+
+#include "control/converter/converter.h"
+#include "control/converter/folder_checks.h"
+#include "control/converter/graph_building.h"
+#include "foundation/file_tool.h"
+#include "foundation/log.h"
+#include "recording/source/source_base.h"
+
+namespace qTarnel {
+namespace {
+
+// A media file that grows by more than this during its conversion is still being recorded.
+constexpr int64_t kHarmlessGrowth = 1000;
+
+}  // namespace
+
+uint32_t qtnCTarnelImpl::OnMsg(uint32_t msg, void* block) {
+  const auto* status = PayloadOf<convert_status_t>(block);
+  if (msg == QTN_MSG_STATUS && status != nullptr &&
+      static_cast<msg_block_t*>(block)->kind == QTN_MSG_KIND_CONVERT_STATUS) {
+    board_.NoteProgress(status->percent, status->result);
+    if (status->percent >= kAllDone) pass_state_ = PassState::kReadToEnd;
+  } else if (msg == QTN_MSG_ABORT) {
+    pass_state_ = PassState::kBrokenOff;
+  }
+  wakeup_.Notify();
+  return kOk;
+}
+
+void qtnCTarnelImpl::Run() {
+  while (std::optional<task_t> task = WaitForTask()) ConvertTask(*task);
+}
+
+std::optional<qtnCTarnelImpl::task_t> qtnCTarnelImpl::WaitForTask() {
+  for (; !stop_; wakeup_.Wait()) {
+    const std::lock_guard lock(lock_);
+    if (!tasks_.empty()) {
+      task_t task = {.id = static_cast<uint32_t>(tasks_.size()),
+                     .skip_verification = skip_verification_,
+                     .identity_option = identity_option_};
+      task.settings = std::move(tasks_.extract(tasks_.begin()).mapped());
+      task.settings.name_suffix = settings_.name_suffix;
+      return task;
+    }
+    // Until the host has heard of the end, it may rightly expect to add another folder.
+    if (LastPassIsComplete() && !board_.HasUnreportedEnding()) break;
+  }
+  return std::nullopt;
+}
+
+void qtnCTarnelImpl::ConvertTask(task_t& task) {
+  pass_state_ = PassState::kRunning;
+  const result_t result = Guarded([&] {
+    const bool with_separate_audio =
+        file_tool_t::exists(task.settings.SourcePath(kSeparateAudioFileName));
+    board_.BeginFolder(task.settings, with_separate_audio ? 2 : 1);
+
+    // A log of its own, so that no other folder's errors decide about this one's raw files.
+    const auto logger = std::make_shared<task_logger_t>();
+    const current_logger_scope_t scope(logger);
+    logger->SetFolder(task.settings.output_folder, task.id);
+
+    const result_t passes = RunPasses(task, with_separate_audio);
+    if (Succeeded(passes) && LastPassIsComplete()) CleanUp(task);
+    logger->CloseIfClean();
+    return passes;
+  });
+  if (stop_) return;
+  board_.EndFolder(LastPassIsComplete() ? Ending::kReadToEnd : Ending::kBrokenOff, result);
+}
+
+result_t qtnCTarnelImpl::RunPasses(task_t& task, bool with_separate_audio) {
+  if (const result_t result = RunMainPass(task); Failed(result)) {
+    CurrentTaskLogger()->SetFolder(task.settings.output_folder, 0);
+    LogError("[Z%d]:%d,%d,%d,%d", 1915, errno, result, board_.Percent(), result);
+    return result;
+  }
+  if (!with_separate_audio || !LastPassIsComplete()) return kOk;
+
+  pass_state_ = PassState::kRunning;
+  board_.NextPass();
+  const result_t result = RunSeparateAudioPass(task);
+  if (Failed(result)) LogError("[Z%d]:%d,%d,%d", 1944, errno, result, board_.Percent());
+  return result;
+}
+
+// A pass deletes its graph before it returns, so that whatever the nodes log as they go counts.
+result_t qtnCTarnelImpl::RunMainPass(task_t& task) {
+  QTN_RETURN_IF_FAILED(PrecheckTask(task.settings, task.raw_size));
+  if (!task.skip_verification && Failed(VerifyTask(task.settings))) {
+    return Result(Kind::kVerificationFailed);
+  }
+  std::unique_ptr<record_reader_set_t> readers;
+  QTN_RETURN_IF_FAILED(OpenReaderSet(readers, task.settings, task.identity_option));
+
+  node_graph_t graph(factory_, task.settings, this);
+  QTN_RETURN_IF_FAILED(BuildConvertGraph(graph, *readers));
+  WaitForPass();
+  return kOk;
+}
+
+result_t qtnCTarnelImpl::RunSeparateAudioPass(const task_t& task) {
+  folder_settings_t settings = task.settings;
+  node_graph_t graph(factory_, settings, this);
+  QTN_RETURN_IF_FAILED(BuildAudioRecordGraph(graph, settings, task.identity_option));
+  WaitForPass();
+  return kOk;
+}
+
+void qtnCTarnelImpl::WaitForPass() {
+  while (pass_state_ == PassState::kRunning && !stop_) wakeup_.Wait();
+}
+
+void qtnCTarnelImpl::CleanUp(const task_t& task) const {
+  const folder_settings_t& settings = task.settings;
+  if (!ConvertsInPlace(settings)) return;
+  if (const int64_t size = MediaFileSize(settings); size > task.raw_size + kHarmlessGrowth) {
+    LogError("[Z%d]:%d,%d,%" PRId64 ",%" PRId64, 1976, errno, kOk, task.raw_size, size);
+    return;
+  }
+  if (keep_raw_files_ || CurrentTaskLogger()->Has(LogFlag::kError) || CleanTempDisabled()) return;
+  if (!OutputsPresent(settings) || !file_tool_t::sync_dir(settings.output_folder)) return;
+  file_tool_t::clean_record_files(settings.SourcePath({}));
+}
+
+}  // namespace qTarnel

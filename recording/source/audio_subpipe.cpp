@@ -1,0 +1,93 @@
+#include "recording/source/audio_subpipe.h"
+
+#include <algorithm>
+
+#include "pipeline/module_names.h"
+#include "recording/source/source_base.h"
+
+namespace qTarnel {
+namespace {
+
+// How far a packet's time may lag behind its sequence number.
+constexpr int64_t kTimeTolerance = 500;
+
+// In the format that the transcoder reads out of the side information.
+uint32_t BytesPerPacket(const audio_side_info_t& side) {
+  constexpr uint32_t kHighRate = 48000;
+  constexpr uint32_t kUsualRate = 32000;
+  const uint32_t rate = side.sample_rate == kHighRate ? kHighRate : kUsualRate;
+  return rate / kPacketsPerSecond * std::clamp(side.channels, 1U, 2U) * sizeof(int16_t);
+}
+
+qtnINodePort* FirstInputPort(const std::unique_ptr<qtnINode>& node) {
+  for (int32_t index = 0; node != nullptr && index < node->GetPortCount(); ++index) {
+    if (node->GetPort(index)->GetDirection() == QTN_PORT_INPUT) return node->GetPort(index);
+  }
+  return nullptr;
+}
+
+result_t CreateNode(std::unique_ptr<qtnINode>& node, std::string_view module_name,
+                    const audio_subpipe_t::setup_t& setup) {
+  QTN_RETURN_IF_FAILED(node_graph_t::CreateNode(node, setup.factory, module_name));
+  QTN_RETURN_IF_FAILED(node->SetParam(QTN_PARAM_MSG_SINK, setup.message_sink));
+  return node->SetParam(QTN_PARAM_FOLDER_SETTINGS,
+                        const_cast<folder_settings_t*>(&setup.folder_settings));
+}
+
+}  // namespace
+
+result_t audio_subpipe_t::Build(setup_t setup, sample_if& first) {
+  QTN_RETURN_IF_FAILED(MakeSilence(first));
+  QTN_RETURN_IF_FAILED(CreateNode(transcoder_, kAudioTranscodeModule, setup));
+  QTN_RETURN_IF_FAILED(transcoder_->SetState(QTN_STATE_INIT));
+  QTN_RETURN_IF_FAILED(CreateNode(muxer_, kMp4MuxModule, setup));
+  QTN_RETURN_IF_FAILED(muxer_->SetParam(QTN_PARAM_NODE_CONFIG, &setup.muxer_config));
+  QTN_RETURN_IF_FAILED(muxer_->SetState(QTN_STATE_INIT));
+
+  QTN_RETURN_IF_FAILED(node_graph_t::ConnectNodes(*transcoder_, *muxer_));
+  QTN_RETURN_IF_FAILED(transcoder_->SetState(QTN_STATE_RUN));
+  QTN_RETURN_IF_FAILED(muxer_->SetState(QTN_STATE_RUN));
+  uint32_t no_reset = 0;
+  return Send(QTN_MSG_SEGMENT, &no_reset);
+}
+
+result_t audio_subpipe_t::MakeSilence(sample_if& first) {
+  QTN_RETURN_IF_FAILED(silence_.CopyFrom(first));
+  silence_.SetFlags(kSampleSilence);
+  bytes_per_packet_ = BytesPerPacket(LoadPrefix<audio_side_info_t>(first.SideBytes()));
+  return kOk;
+}
+
+result_t audio_subpipe_t::Send(uint32_t msg, void* payload) {
+  qtnINodePort* transcoder = FirstInputPort(transcoder_);
+  qtnINodePort* muxer = FirstInputPort(muxer_);
+  if (transcoder == nullptr || muxer == nullptr) return Result(0x177, Kind::kNullPointer);
+  const result_t drained = SendDownstream(*transcoder, msg, payload);
+  return FirstFailure(drained, SendDownstream(*muxer, msg, payload));
+}
+
+bool audio_subpipe_t::IsGapPlausible(audio_position_t next) const {
+  return next.time + kTimeTolerance >= last_.time + GapBefore(next) * kAudioPacketMs;
+}
+
+result_t audio_subpipe_t::FeedSilence(int64_t packets) {
+  packets = std::min(packets, kPacketsPerSecond);
+  silence_.SetTimes({last_.time + kAudioPacketMs, packets});
+  last_ = {last_.sequence + packets, last_.time + packets * kAudioPacketMs};
+  QTN_RETURN_IF_FAILED(silence_.SetLength(packets * bytes_per_packet_));
+  return Deliver(silence_);
+}
+
+result_t audio_subpipe_t::Feed(sample_if& sample, audio_position_t position) {
+  // Packets that come in a bunch carry one number, yet each takes a place: the lull that follows
+  // them is no gap.
+  last_ = {std::max(position.sequence, last_.sequence + 1), position.time};
+  return Deliver(sample);
+}
+
+result_t audio_subpipe_t::Deliver(sample_if& sample) {
+  qtnINodePort* port = FirstInputPort(transcoder_);
+  return port != nullptr ? port->Receive(&sample) : Result(0x137, Kind::kNullPointer);
+}
+
+}  // namespace qTarnel

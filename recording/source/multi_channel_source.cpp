@@ -1,0 +1,150 @@
+#include "recording/source/multi_channel_source.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "pipeline/module_names.h"
+
+namespace qTarnel {
+namespace {
+
+constexpr int64_t kFrameMs = 40;
+constexpr int32_t kPacketsPerFrame = kFrameMs / kAudioPacketMs;
+// A longer wait for the next video sample is more likely a damaged time than a still screen.
+constexpr std::chrono::milliseconds kLongestStill = std::chrono::hours(1);
+
+}  // namespace
+
+qtnCFileSource2Mc::qtnCFileSource2Mc() : media_source_t(kFileSourceMcModule, {"S", 504}) {}
+
+result_t qtnCFileSource2Mc::SetParam(uint32_t id, void* value) {
+  if (id == QTN_PARAM_TIMELINE) timeline_ = static_cast<timeline_t*>(value);
+  return media_source_t::SetParam(id, value);
+}
+
+void qtnCFileSource2Mc::BeginOutput() {
+  media_source_t::BeginOutput();
+  extent_t size = Index().LargestOutputSize();
+  Broadcast(QTN_MSG_VIDEO_SIZE, &size);
+}
+
+result_t qtnCFileSource2Mc::OnSegmentEnd() {
+  EndSegment();
+  if (IsStopping()) return kOk;
+  ++segment_index_;
+  uint32_t reset = kFullReset;
+  return BeginFile(&reset);
+}
+
+result_t qtnCFileSource2Mc::OnSegmentStart(result_t code) {
+  if (HasBegunFile()) {
+    EndPart();
+    return kOk;
+  }
+  LogError("[S%d]:%d,%d", 789, errno, code);
+  return OnSegmentEnd();
+}
+
+result_t qtnCFileSource2Mc::FinishOutput() {
+  EndSegment();
+  // A stop cuts the last frames short, and such a file is not whole.
+  if (IsStopping()) AbortOutput();
+  return media_source_t::FinishOutput();
+}
+
+result_t qtnCFileSource2Mc::OnSample(sample_t& sample) {
+  // Without a file the muxers would drop whatever comes before the first marker.
+  if (!HasBegunFile()) QTN_RETURN_IF_FAILED(OnSegmentStart(kOk));
+
+  const int64_t time = sample.GetTimes().time1;
+  const bool opens_segment = !std::exchange(segment_.selected, true);
+  if (opens_segment) {
+    SelectSegmentAt(time, segment_index_);
+    segment_.has_audio = (Index().GetSegmentMedia() & kSegmentHasAudio) != 0;
+  }
+  if (sample.GetMediaType().IsAudio()) {
+    TakeAudio(sample);
+  } else {
+    TakeVideo(sample);
+  }
+  if (opens_segment && segment_.has_audio) Tick(time);
+  return kOk;
+}
+
+void qtnCFileSource2Mc::TakeAudio(sample_t& sample) {
+  if (sample.GetInfo().channel != kMeetingAudioChannel) return;
+  const int64_t time = sample.GetTimes().time1;
+  segment_.has_audio = true;
+  Cover(time, kAudioPacketMs);
+  NoteDelivery(DeliverSample(sample));
+
+  if (++segment_.packets_since_tick < kPacketsPerFrame) return;
+  segment_.packets_since_tick = 0;
+  Tick(time);
+}
+
+void qtnCFileSource2Mc::TakeVideo(sample_t& sample) {
+  const int64_t time = sample.GetTimes().time1;
+  // First, so that a frame shows every channel's sample of its time, and none of a later one.
+  if (!segment_.has_audio && time > 0) FollowVideoClock(time);
+
+  if (sample.GetMediaType().IsVideo()) {
+    const int32_t channel = sample.GetInfo().channel;
+    if ((sample.GetFlags() & kSampleSyncPoint) != 0) part_.synced_channels.insert(channel);
+    if (!part_.synced_channels.contains(channel)) return;
+  }
+  NoteDelivery(DeliverSample(sample));
+}
+
+void qtnCFileSource2Mc::Tick(int64_t time) {
+  part_.last_tick = std::max(time, part_.last_tick + 1);
+  SendTick(part_.last_tick);
+}
+
+void qtnCFileSource2Mc::FollowVideoClock(int64_t time) {
+  if (part_.covered && time - part_.covered->stop > kLongestStill.count()) {
+    LogError("[S%d]:%" PRId64 ",%" PRId64, 594, part_.covered->stop, time);
+    part_.covered = {time, time};
+  }
+  if (!part_.covered) Cover(time, 0);
+  part_.last_video_time = std::max(part_.last_video_time, time);
+  TickUpTo(time);
+}
+
+void qtnCFileSource2Mc::TickUpTo(int64_t time) {
+  for (int64_t& due = part_.covered->stop; due < time && !IsStopping(); due += kFrameMs) {
+    Tick(due);
+    // In place of the audio, which would have moved the output's clock on.
+    if (timeline_ != nullptr) timeline_->AddOffset(kFrameMs);
+  }
+}
+
+void qtnCFileSource2Mc::Cover(int64_t time, int64_t duration) {
+  if (time < 1) return;
+  if (!part_.covered) part_.covered = {time, time};
+  part_.covered->stop = std::max(part_.covered->stop, time + duration);
+}
+
+void qtnCFileSource2Mc::EndPart() {
+  if (part_.covered) {
+    if (!segment_.has_audio) TickUpTo(part_.last_video_time + 1);
+    segment_t* segment = Index().GetSegment(segment_index_);
+    if (segment != nullptr) MarkRecordedPart(segment->captions, *part_.covered);
+  }
+  part_ = {};
+}
+
+void qtnCFileSource2Mc::EndSegment() {
+  EndPart();
+  segment_ = {};
+  segment_t* segment = Index().GetSegment(segment_index_);
+  if (segment == nullptr || folder_settings_ == nullptr || IsStopping()) return;
+
+  const result_t result =
+      WriteWebVtt(*folder_settings_, segment_index_, std::exchange(segment->captions, {}));
+  if (Failed(result)) LogError("[S%d]:%d,%d", 867, errno, result);
+  ReportProgress(Unfilterable(result));
+}
+
+}  // namespace qTarnel

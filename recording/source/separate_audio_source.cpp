@@ -1,0 +1,175 @@
+#include "recording/source/separate_audio_source.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "pipeline/module_names.h"
+
+namespace qTarnel {
+namespace {
+
+constexpr size_t kMaxParticipants = 81;
+
+constexpr int32_t ParticipantKey(int32_t channel) {
+  constexpr int32_t kAudioStreamBits = 0x1FF;
+  return channel & ~kAudioStreamBits;
+}
+
+}  // namespace
+
+qtnCFileSourceAudio::qtnCFileSourceAudio(node_factory_t factory)
+    : source_base_t(kFileSourceAudioModule, {"1S", 173}), factory_(factory) {}
+
+result_t qtnCFileSourceAudio::SetParam(uint32_t id, void* value) {
+  if (id == QTN_PARAM_HOST_OPTION && value != nullptr) {
+    naming_option_ = *static_cast<int32_t*>(value);
+  }
+  return source_base_t::SetParam(id, value);
+}
+
+result_t qtnCFileSourceAudio::Open() {
+  if (folder_settings_ == nullptr) return Result(0xE3, Kind::kNullPointer);
+  AddPort<qtnCNodePortBase>(*this, QTN_PORT_OUTPUT, media_type_t{QTN_MEDIA_AUDIO}, Peers::kMany);
+  result_t result = kOk;
+  file_.emplace(folder_settings_->SourcePath(kSeparateAudioFileName), result);
+  if (Succeeded(result)) reader_.emplace(*file_);
+  return result;
+}
+
+void qtnCFileSourceAudio::BeginOutput() {
+  names_.emplace(folder_settings_->SourcePath(kEventFileName), file_->Version(), naming_option_);
+}
+
+result_t qtnCFileSourceAudio::OnSample(sample_t& sample) {
+  names_->RemapSample(sample);
+  sample_info_t info = sample.GetInfo();
+  if (info.channel != kSeparateAudioChannel || !sample.GetMediaType().IsAudio()) return kOk;
+
+  if (!sample.SideBytes().empty()) {
+    info.channel = LoadPrefix<audio_side_info_t>(sample.SideBytes()).participant;
+    sample.SetInfo(info);
+  }
+  const sample_times_t times = sample.GetTimes();
+  if (clock_.first_time == 0) clock_.first_time = times.time1;
+
+  if (info.channel == kFrameClockChannel || info.channel == kSecondsClockChannel) {
+    NoteClockRecord(info.channel, times);
+  } else if (info.channel != QTN_NO_CHANNEL && ParticipantKey(info.channel) != 0) {
+    return OnParticipantSample(sample);
+  } else if (bad_stream_warnings_.Spend()) {
+    LogError("[1S%d]:%d,%" PRId64 ",%" PRId64, 803, info.channel, times.time1, times.time2);
+  }
+  return kOk;
+}
+
+void qtnCFileSourceAudio::NoteClockRecord(int32_t clock_channel, sample_times_t times) {
+  ++clock_.count;
+  clock_.floor = clock_.count * (clock_channel == kSecondsClockChannel ? kPacketsPerSecond : 1);
+  clock_.last_record = times;
+}
+
+result_t qtnCFileSourceAudio::OnParticipantSample(sample_t& sample) {
+  const int32_t key = ParticipantKey(sample.GetInfo().channel);
+  if (!participants_.contains(key)) {
+    if (participants_.size() >= kMaxParticipants) {
+      if (too_many_warning_.Spend()) LogError("[1S%d]:TooManySeparateAudioFiles.", 815);
+      return kOk;
+    }
+    QTN_RETURN_IF_FAILED(BuildSubPipeline(sample));
+  }
+  FeedParticipant(key, *participants_.at(key), sample);
+  return kOk;
+}
+
+result_t qtnCFileSourceAudio::BuildSubPipeline(sample_t& first) {
+  const channel_key_t stream = first.GetInfo().Key();
+  const sample_times_t times = first.GetTimes();
+  // The clock records vouch for the silence before a latecomer; any more must fit the segment.
+  const bool vouched_for = PositionOf(times).sequence <= sequence_offset_ + clock_.floor;
+
+  auto pipe = std::make_unique<audio_subpipe_t>(vouched_for ? 0 : clock_.first_time);
+  const node_config_t config = {.id = stream.channel,
+                                .mode = kMuxAudioOnly,
+                                .value = segment_index_,
+                                .name = names_->NameAt(stream, times.time1)};
+  QTN_RETURN_IF_FAILED(pipe->Build({factory_, message_sink_, *folder_settings_, config}, first));
+  participants_.emplace(ParticipantKey(stream.channel), std::move(pipe));
+  return kOk;
+}
+
+audio_position_t qtnCFileSourceAudio::PositionOf(sample_times_t times) const {
+  const int64_t sequence = static_cast<uint32_t>(times.time2);
+  return {sequence_offset_ + std::max(sequence, clock_.floor), times.time1};
+}
+
+void qtnCFileSourceAudio::FeedParticipant(int32_t key, audio_subpipe_t& pipe, sample_t& sample) {
+  const audio_position_t position = PositionOf(sample.GetTimes());
+  FillGap(key, pipe, position);
+  NoteDelivery(pipe.Feed(sample, position));
+}
+
+void qtnCFileSourceAudio::FillGap(int32_t key, audio_subpipe_t& pipe, audio_position_t next) {
+  if (pipe.GapBefore(next) < 1) return;
+  if (next.time > 0 && !pipe.IsGapPlausible(next)) {
+    if (gap_warnings_.Spend()) {
+      LogError("[1S%d]:%d,%" PRId64 ",%" PRId64 ",%" PRId64, 288, key, pipe.GapBefore(next),
+               pipe.LastTime(), next.time);
+    }
+    return;
+  }
+  while (pipe.GapBefore(next) > 0 && !IsStopping()) {
+    NoteDelivery(pipe.FeedSilence(pipe.GapBefore(next)));
+  }
+}
+
+void qtnCFileSourceAudio::PadParticipants() {
+  if (!clock_.last_record) return;
+  audio_position_t beyond_end = PositionOf(*clock_.last_record);
+  ++beyond_end.sequence;
+  for (const auto& [key, pipe] : participants_) FillGap(key, *pipe, beyond_end);
+}
+
+result_t qtnCFileSourceAudio::FinishOutput() {
+  PadParticipants();
+  // A stop cuts the padding short, and such files are not whole.
+  return BroadcastToSubPipelines(IsStopping() ? QTN_MSG_ABORT : QTN_MSG_END);
+}
+
+result_t qtnCFileSourceAudio::OnSegmentEnd() {
+  AdvanceSequenceOffset();
+  ReportProgress(Unfilterable(FinishOutput()));
+  participants_.clear();
+  clock_ = {};
+  ++segment_index_;
+
+  const int64_t time = reader_->LastControlTimes().time1;
+  if (const result_t result = names_->LoadNames(time); Failed(result)) {
+    LogError("[1S%d]:%d,%d,%d,%d,%" PRId64, 881, errno, result, segment_index_, 0, time);
+  }
+  return kOk;
+}
+
+result_t qtnCFileSourceAudio::OnSegmentStart(result_t code) {
+  if (segment_index_ < 0) {
+    LogError("[1S%d]:%d,%d", 862, errno, code);
+    return OnSegmentEnd();
+  }
+  AdvanceSequenceOffset();
+  return kOk;
+}
+
+// The markers of earlier builds say by how many ms the packet numbers start again.
+void qtnCFileSourceAudio::AdvanceSequenceOffset() {
+  const int64_t restart = std::clamp<int64_t>(reader_->LastControlTimes().time2, 0, INT32_MAX);
+  sequence_offset_ += restart / kAudioPacketMs;
+}
+
+result_t qtnCFileSourceAudio::BroadcastToSubPipelines(uint32_t msg) {
+  result_t result = kOk;
+  for (const auto& [key, pipe] : participants_) {
+    result = FirstFailure(result, pipe->Send(msg, nullptr));
+  }
+  return result;
+}
+
+}  // namespace qTarnel

@@ -1,0 +1,142 @@
+#include "recording/source/webvtt.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <utility>
+
+#include "foundation/file.h"
+#include "foundation/file_tool.h"
+#include "foundation/text.h"
+
+namespace qTarnel {
+namespace {
+
+constexpr std::string_view kStartMarker = "start:066B24E9-311F-4a9f-8985-FE550466F17B";
+constexpr std::string_view kStopMarker = "stop:4163C6C5-9CBB-4bef-8BB4-C791E6ED558E";
+
+// A caption that reads like a marker is told from one by having a duration.
+bool Is(std::string_view marker, const caption_entry_t& entry) {
+  return entry.duration == 0 && entry.text == marker;
+}
+
+// 0 when there is none after this time.
+int64_t NextStopMarker(const caption_map_t& captions, int64_t time) {
+  const auto marker = std::find_if(captions.upper_bound(time), captions.end(),
+                                   [](const auto& entry) { return Is(kStopMarker, entry.second); });
+  return marker != captions.end() ? marker->first : 0;
+}
+
+// Leaves the markers, and the captions that lie wholly inside a recorded part.
+void PruneCaptions(caption_map_t& captions) {
+  int64_t limit = 0;
+  for (auto entry = captions.begin(); entry != captions.end();) {
+    const auto& [time, caption] = *entry;
+    if (Is(kStartMarker, caption)) limit = NextStopMarker(captions, time);
+    const bool stays = Is(kStartMarker, caption) || Is(kStopMarker, caption) ||
+                       (caption.duration > 0 && time + caption.duration <= limit);
+    entry = stays ? std::next(entry) : captions.erase(entry);
+  }
+}
+
+struct time_parts_t {
+  int64_t hours;
+  int64_t minutes;
+  int64_t seconds;
+  int64_t milliseconds;
+};
+
+time_parts_t SplitMs(int64_t time) {
+  constexpr int64_t kSecond = 1000;
+  constexpr int64_t kMinute = 60 * kSecond;
+  constexpr int64_t kHour = 60 * kMinute;
+  return {time / kHour, time % kHour / kMinute, time % kMinute / kSecond, time % kSecond};
+}
+
+std::string FormatTime(int64_t time) {
+  const time_parts_t parts = SplitMs(time);
+  return Format("%02" PRId64 ":%02" PRId64 ":%02" PRId64 ".%03" PRId64, parts.hours, parts.minutes,
+                parts.seconds, parts.milliseconds);
+}
+
+// An empty line would end the cue, and "-->" begin another. Lines end in "\n", "\r" or "\r\n".
+std::string CueText(std::string_view caption) {
+  constexpr std::string_view kLineEnds = "\r\n";
+  caption = caption.substr(0, caption.find_last_not_of(kLineEnds) + 1);
+
+  std::string text;
+  char previous = '\n';
+  for (const char character : caption) {
+    const bool at_line_start = text.empty() || kLineEnds.find(text.back()) != kLineEnds.npos;
+    const bool completes_line_end = character == '\n' && previous == '\r' && text.ends_with('\r');
+    previous = character;
+    if (at_line_start && !completes_line_end && kLineEnds.find(character) != kLineEnds.npos)
+      continue;
+    if (character == '>' && text.ends_with("--")) {
+      text += "&gt;";
+    } else {
+      text += character;
+    }
+  }
+  return text;
+}
+
+std::string FormatCue(int64_t start, const caption_entry_t& caption) {
+  return FormatTime(start) + " --> " + FormatTime(start + caption.duration) + "\n" +
+         CueText(caption.text) + "\n\n";
+}
+
+// The file gets its name only once it is whole and on the disk.
+result_t WriteWholeFile(const std::string& path, std::string_view text) {
+  io64_write_t file(path + ".tmp", WriteMode::kReplace);
+  if (!file.IsOpen()) return Result(0x415, Kind::kCreateFailed);
+  QTN_RETURN_IF_FAILED(file.Write(TextBytes(text), Flushing::kNow));
+  QTN_RETURN_IF_FAILED(file.Sync());
+  QTN_RETURN_IF_FAILED(file.Close());
+  return file_tool_t::rename_file(file.Path(), path) ? kOk : Result(0x416, Kind::kIoError);
+}
+
+}  // namespace
+
+void MarkRecordedPart(caption_map_t& captions, recorded_part_t part) {
+  if (captions.empty()) return;
+  const int64_t start = captions.contains(part.start) ? part.start - 1 : part.start;
+  const int64_t stop = captions.contains(part.stop) ? part.stop + 1 : part.stop;
+
+  // After a pause of no length the part before may reach into this one, and then simply goes on.
+  if (const int64_t earlier_stop = NextStopMarker(captions, start - 1);
+      earlier_stop > 0 && earlier_stop <= stop) {
+    captions.erase(earlier_stop);
+  } else {
+    captions[start] = {.text = std::string(kStartMarker)};
+  }
+  captions[stop] = {.text = std::string(kStopMarker)};
+}
+
+std::string FormatWebVtt(caption_map_t captions) {
+  PruneCaptions(captions);
+  std::string cues;
+  int64_t part_start = 0;
+  int64_t earlier_parts = 0;
+  for (const auto& [time, entry] : captions) {
+    if (Is(kStartMarker, entry)) {
+      part_start = time;
+    } else if (Is(kStopMarker, entry)) {
+      earlier_parts += time - std::exchange(part_start, time);
+    } else {
+      cues += FormatCue(earlier_parts + time - part_start, entry);
+    }
+  }
+  return cues.empty() ? cues : "WEBVTT\n\n\n" + cues;
+}
+
+result_t WriteWebVtt(const folder_settings_t& settings, int32_t segment_index,
+                     caption_map_t captions) {
+  const std::string text = FormatWebVtt(std::move(captions));
+  if (text.empty()) return kOk;
+  const std::string video_name =
+      file_tool_t::typed_file_name(settings, segment_index + 1, {}, OutputKind::kVideo);
+  const std::string stem = video_name.substr(0, video_name.rfind('.'));
+  return WriteWholeFile(settings.output_folder + stem + ".vtt", text);
+}
+
+}  // namespace qTarnel
