@@ -219,13 +219,15 @@ void qtnCStreamRender::Run() {
   interval_timer_t report_timer;
   result_t reported = kOk;
   for (NodeState state = state_; state != QTN_STATE_STOP; state = state_) {
-    const bool running = state == QTN_STATE_RUN;
     const std::shared_ptr<record_engine_t> engine = Engine();
-    const auto [did_work, code] =
-        engine != nullptr ? engine->Drain() : record_engine_t::drained_t{};
+    if (engine == nullptr) {
+      wakeup_.WaitFor(kWaitWhilePaused);
+      continue;
+    }
+    const bool running = state == QTN_STATE_RUN;
+    const auto [did_work, code] = engine->Drain();
     // A failure is reported during a pause too: nothing would bring it up later.
-    if (engine != nullptr &&
-        (code != reported || (running && report_timer.Elapsed(kReportInterval)))) {
+    if (code != reported || (running && report_timer.Elapsed(kReportInterval))) {
       Report(*engine, code);
       reported = code;
     }
