@@ -176,6 +176,34 @@ std::vector<frame_t> DecodeFrames(const std::string& path, const std::vector<int
   return frames;
 }
 
+std::vector<frame_t> DecodeStream(const std::string& stream) {
+  const temp_folder_t folder;
+  WriteFile(folder / "stream.h264", stream);
+  return DecodeFrames(folder / "stream.h264");
+}
+
+double Psnr(const frame_t& a, const frame_t& b) {
+  if (a.size != b.size) return 0;
+  int64_t squares = 1;
+  for (int64_t i = 0; i < Area(a.size); ++i) {
+    const int difference = static_cast<uint8_t>(a.i420[i]) - static_cast<uint8_t>(b.i420[i]);
+    squares += difference * difference;
+  }
+  return 10 * std::log10(255.0 * 255.0 * Area(a.size) / squares);
+}
+
+std::vector<frame_t> RenderFrames(const std::string& source, extent_t size, int frames) {
+  const std::string pixels =
+      Ffmpeg({"-f", "lavfi", "-i", source, "-s", Format("%dx%d", size.width, size.height),
+              "-frames:v", std::to_string(frames), "-pix_fmt", "yuv420p", "-f", "rawvideo", "-"});
+  const size_t frame_bytes = pixels.size() / frames;
+  std::vector<frame_t> rendered;
+  for (int i = 0; i < frames; ++i) {
+    rendered.push_back({size, pixels.substr(i * frame_bytes, frame_bytes)});
+  }
+  return rendered;
+}
+
 const clip_t& MakeClip(const std::string& source, extent_t size, int frames,
                        const std::vector<std::string>& options) {
   std::vector<std::string> arguments = {"-f", "lavfi", "-i", source};

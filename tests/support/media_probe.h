@@ -68,6 +68,13 @@ std::vector<frame_t> DecodeFrames(const std::string& path);
 // The frames of these numbers, which must rise.
 std::vector<frame_t> DecodeFrames(const std::string& path, const std::vector<int>& numbers);
 
+// Every frame of an Annex B stream.
+std::vector<frame_t> DecodeStream(const std::string& stream);
+// The first frames of an ffmpeg filter graph, never coded.
+std::vector<frame_t> RenderFrames(const std::string& source, extent_t size, int frames);
+// The luma's peak signal-to-noise ratio in dB; 0 for frames of two sizes.
+double Psnr(const frame_t& a, const frame_t& b);
+
 struct access_unit_t {
   std::string bytes;  // Annex B; a key frame carries its parameter sets
   bool key = false;
