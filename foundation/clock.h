@@ -23,6 +23,13 @@ date_time_t GetLocalDateTime();
 // Seconds since 1970.
 int64_t TimeNow();
 
+// Whether any place on earth is this many minutes east of UTC.
+constexpr bool IsTimeZone(int32_t minutes) {
+  constexpr int32_t kWestmost = -720;
+  constexpr int32_t kEastmost = 840;
+  return minutes >= kWestmost && minutes <= kEastmost;
+}
+
 // "1970-01-01 01:30:00" for 0 seconds and 90 minutes; empty for a time that has no date.
 std::string FormatUtcTime(int64_t seconds, int32_t minutes);
 

@@ -1,6 +1,7 @@
 // What scan_pass_t does with each event.
 #include <bit>
 
+#include "foundation/clock.h"
 #include "foundation/text.h"
 #include "recording/index/background_geometry.h"
 #include "recording/index/scan_pass.h"
@@ -12,8 +13,6 @@ namespace {
 constexpr size_t kMaxNameLength = 128;
 // A screen that was shared across a pause counts as closed this long before the next share event.
 constexpr int64_t kInterruptedShareLead = 100;
-constexpr int32_t kWestmostTimeZone = -720;
-constexpr int32_t kEastmostTimeZone = 840;
 constexpr int64_t kLatestWallClock = 253402300799;  // the end of the year 9999
 
 std::string_view NameText(bytes_t payload) {
@@ -108,7 +107,7 @@ void scan_pass_t::WallClockEvent(const event_record_t& chunk) {
                     chunk.time);
   }
   if (segment_.wall_base > 0) return;
-  if (*zone < kWestmostTimeZone || *zone > kEastmostTimeZone) {
+  if (!IsTimeZone(*zone)) {
     return LogError("[H%d]:%d", 2301, *zone);
   }
   segment_.tz_minutes = *zone;

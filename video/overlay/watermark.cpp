@@ -15,8 +15,6 @@ constexpr extent_t kLeastCornerGap = {15, 7};
 constexpr yuv_colour_t kWhite = {0xFF, kNoChroma, kNoChroma};
 constexpr yuv_colour_t kHalfOpaque = {0x80};
 
-constexpr int32_t kWestmostZoneMinutes = -720;
-constexpr int32_t kEastmostZoneMinutes = 840;
 constexpr int64_t kMsPerSecond = 1000;
 
 // On a macroblock border, as near to the far edge as the gap allows.
@@ -90,9 +88,7 @@ void qtnCWaterMarkHelper::SetClock(int64_t seconds, int64_t time, int32_t zone_m
   if (seconds <= current_seconds_) return;
   base_seconds_ = current_seconds_ = seconds;
   base_time_ = time;
-  if (zone_minutes >= kWestmostZoneMinutes && zone_minutes <= kEastmostZoneMinutes) {
-    zone_minutes_ = zone_minutes;
-  }
+  if (IsTimeZone(zone_minutes)) zone_minutes_ = zone_minutes;
   rendered_ = {};
 }
 
