@@ -84,9 +84,9 @@ result_t qtnCAudioTranscode::TranscodeSample(sample_if& sample) {
   if (output_port_ == nullptr) return Result(0x8F, Kind::kBadSize);
   const audio_input_t input = InputOf(sample);
   if (input.Length() == 0) return Result(0x98, Kind::kBadSize);
-  if (sample.SideBytes().empty()) return Result(0x9D, Kind::kNullPointer);
 
-  result_t result = encoding_ ? kOk : StartEncoding(sample);
+  result_t result = sample.SideBytes().empty() ? Result(0x9D, Kind::kNullPointer) : kOk;
+  if (Succeeded(result) && !encoding_) result = StartEncoding(sample);
   if (Succeeded(result)) result = EncodeAndDeliver(input);
   return Logged(result, sample.GetLength(), sample.GetTimes().time1);
 }
@@ -145,6 +145,7 @@ result_t qtnCAudioTranscode::DeliverFrame(uint32_t length) {
   return output_port_->Deliver(&sample);
 }
 
+// Sound is lost, so the raw files must be kept.
 result_t qtnCAudioTranscode::Logged(result_t result, uint32_t length, int64_t time) {
   if (failures_.IsNewFailure(result)) LogError("[A%d]:%d,%d,%" PRId64, 225, result, length, time);
   return result;

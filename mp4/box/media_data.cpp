@@ -39,9 +39,9 @@ result_t media_data_t::MoveBy(int64_t distance) {
   // From the end backwards, so that no block lands on bytes that are still to be read.
   std::vector<uint8_t> buffer(std::min(size_, kMoveBlockSize));
   for (int64_t position = End(); position > start_;) {
-    const writable_bytes_t block =
-        std::span(buffer).first(std::min(position - start_, kMoveBlockSize));
-    position -= std::ssize(block);
+    const int64_t length = std::min(position - start_, kMoveBlockSize);
+    const writable_bytes_t block = std::span(buffer).first(length);
+    position -= length;
     if (!reader.SeekTo(position) || Failed(reader.Read(block))) {
       return Result(0xD6, Kind::kMp4IoError);
     }

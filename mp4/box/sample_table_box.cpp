@@ -5,7 +5,8 @@ namespace {
 
 constexpr result_t kUnknownTable = Result(0xD0, Kind::kBadBox);
 
-// The header of the NAL unit that stands for a picture.
+// The header of the NAL unit that stands for a picture. Sound always counts as `config`, so it
+// never lacks one.
 std::optional<uint8_t> LeadingNalHeader(const CMp4Sample& picture) {
   if (picture.config) return kIdrSliceHeader;
   byte_reader_t reader(picture.data);

@@ -1,0 +1,138 @@
+#include <gmock/gmock.h>
+
+#include "audio/adts.h"
+#include "audio/audio_transcode.h"
+#include "pipeline/node_graph.h"
+#include "tests/support/files.h"
+#include "tests/support/logged_run.h"
+#include "tests/support/media_probe.h"
+#include "tests/support/pcm_samples.h"
+#include "tests/support/test_nodes.h"
+
+namespace qTarnel {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+constexpr size_t kFrameBytes = 2048;  // in mono
+constexpr audio_side_info_t kMono = {.sample_rate = 32000, .channels = 1};
+constexpr media_type_t kAac = {QTN_MEDIA_AAC};
+
+TEST(AudioConvert, OpensOnlyWhatItCanEncode) {
+  const std::pair<audio_format_t, result_t> cases[] = {
+      {{AudioKind::kPcm, {44100, 2}}, 0},           {{AudioKind::kPcm, {44000, 2}}, 100},
+      {{AudioKind::kPcm, {48000, 3}}, 100},         {{AudioKind::kPcm, {48000, 1, 1}}, 0x6E00A7},
+      {{AudioKind::kPassThrough, {48000, 1}}, 100}, {{AudioKind::kAac, {48000, 1}}, 0x4E00A7},
+  };
+  for (const auto& [input, expected] : cases) {
+    audio_format_t output = {.kind = AudioKind::kAac};
+    EXPECT_EQ(CreateAudioConvert()->Open(input, output), expected);
+    EXPECT_EQ(output.buffer_size > 0, expected == 0);
+  }
+}
+
+TEST(AudioConvert, GathersInputIntoWholeFramesAndDrainsTheRest) {
+  const auto converter = CreateAudioConvert();
+  audio_format_t format = {.kind = AudioKind::kAac};
+  ASSERT_EQ(converter->Open({AudioKind::kPcm, {32000, 1}}, format), kOk);
+  std::vector<uint8_t> buffer(format.buffer_size);
+  const auto encode = [&](const audio_input_t& input) {
+    converter->Decode(input);
+    audio_output_t output = {buffer};
+    for (int frames = 0;; ++frames) {
+      const result_t result = converter->Encode(output);
+      if (output.length == 0) return std::pair(frames, result);
+    }
+  };
+
+  const std::vector<uint8_t> pcm(kFrameBytes * 5 / 2, 1);
+  constexpr result_t kMore = 0x12F0002;
+  EXPECT_EQ(encode({.data = bytes_t(pcm).first(kFrameBytes)}), std::pair(1, kMore));
+  EXPECT_EQ(encode({.data = pcm}), std::pair(2, kMore));
+  EXPECT_EQ(encode({.data = pcm}), std::pair(3, kMore));
+  EXPECT_EQ(encode({.silence = kFrameBytes}), std::pair(1, kMore));
+  EXPECT_EQ(encode({.silence = kFrameBytes * 3 / 2}), std::pair(1, kMore));
+  // The half frame, and the two frames of the encoder's delay.
+  EXPECT_EQ(encode({}), std::pair(3, kOk));
+}
+
+TEST(Adts, RefusesWhatIsNotAWholeFrame) {
+  std::vector<uint8_t> frame = {0xFF, 0xF1, 0x4C, 0x80, 0x01, 0x3F, 0xFC, 1, 2};
+  aac_side_info_t side = {};
+  ASSERT_EQ(ParseAdtsHeader(frame, 48000, side), kOk);
+  EXPECT_THAT(BytesOf(side), ElementsAre(2, 0x40, 3, 2, 0x80, 0xBB, 0, 0, 7, 0, 0, 0, 2, 0, 0, 0));
+
+  EXPECT_EQ(ParseAdtsHeader(bytes_t(frame).first(8), 48000, side), 0x15000E7u);
+  EXPECT_EQ(ParseAdtsHeader(bytes_t(frame).first(3), 48000, side), 0x15000E7u);
+  frame[1] = 0xE1;
+  EXPECT_EQ(ParseAdtsHeader(frame, 48000, side), 0x15000E7u);
+}
+
+class AudioTranscode : public testing::Test {
+ protected:
+  AudioTranscode() {
+    node_.SetParam(QTN_PARAM_TIMELINE, &timeline_);
+    node_.SetState(QTN_STATE_INIT);
+    node_graph_t::ConnectNodes(node_, first_);
+    node_graph_t::ConnectNodes(node_, second_);
+  }
+
+  result_t Push(const sample_ptr_t& sample) { return node_.GetPort(0)->Receive(sample.get()); }
+  result_t PushTone(int64_t ms, audio_side_info_t side = kMono) {
+    return Push(PcmSample(MakeTone(440, 32000, 0, ms), side));
+  }
+  result_t Send(uint32_t msg) { return SendDownstream(*node_.GetPort(0), msg, nullptr); }
+
+  logged_run_t run_;
+  timeline_t timeline_;
+  test_sink_t first_{{kAac}};
+  test_sink_t second_{{kAac}};
+  qtnCAudioTranscode node_;
+};
+
+TEST_F(AudioTranscode, DrainsAtASegmentAndStartsAfreshInTheNextFormat) {
+  timeline_.FixTime(1000);
+  for (int sample = 0; sample < 15; ++sample) PushTone(10, {.sample_rate = 16000, .channels = 0});
+  EXPECT_EQ(Send(QTN_MSG_SEGMENT), kOk);
+  EXPECT_EQ(timeline_.FixTime(0), 1160);
+  // 4800 samples fill five frames, and one more goes before them.
+  ASSERT_THAT(first_.samples, SizeIs(6));
+  auto side = LoadPrefix<aac_side_info_t>(first_.samples.back()->SideBytes());
+  EXPECT_THAT(side,
+              testing::FieldsAre(2, 0x40, 5, 1, 32000, 7, first_.samples.back()->GetLength() - 7));
+
+  PushTone(10, {.sample_rate = 48000, .channels = 2});
+  EXPECT_EQ(Send(QTN_MSG_END), kOk);
+  EXPECT_EQ(Send(QTN_MSG_END), kOk);
+  ASSERT_THAT(first_.samples, SizeIs(8));
+  side = LoadPrefix<aac_side_info_t>(first_.samples.back()->SideBytes());
+  EXPECT_THAT(side, testing::FieldsAre(2, 0x40, 3, 2, 48000, 7, testing::_));
+  EXPECT_THAT(first_.messages, IsEmpty());
+  EXPECT_FALSE(run_.HasError());
+}
+
+TEST_F(AudioTranscode, ReportsAFailingMuxerAndStillServesTheOther) {
+  first_.answer = Result(Kind::kIoError);
+  EXPECT_EQ(PushTone(320), first_.answer);
+  EXPECT_EQ(Send(QTN_MSG_END), first_.answer);
+  EXPECT_THAT(second_.samples, SizeIs(11));
+  EXPECT_THAT(ReadLogs(), HasSubstr("[A225]:121,20480,0"));
+
+  PushTone(10);
+  EXPECT_EQ(Send(QTN_MSG_ABORT), kOk);
+}
+
+TEST_F(AudioTranscode, LogsSoundThatItCannotEncodeAndKeepsTheVideoGoing) {
+  timeline_.FixTime(1000);
+  for (int sample = 0; sample < 3; ++sample) EXPECT_EQ(PushTone(100, {32000, 0, 3}), 100u);
+  EXPECT_EQ(timeline_.FixTime(0), 1020);
+  EXPECT_EQ(Send(QTN_MSG_SEGMENT), kOk);
+  EXPECT_THAT(first_.samples, IsEmpty());
+  EXPECT_TRUE(run_.HasError());
+}
+
+}  // namespace
+}  // namespace qTarnel
