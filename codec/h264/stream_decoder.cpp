@@ -17,11 +17,15 @@ status_t FailureOf(int state) {
   return {QPK_ERROR_CODEC, "the H.264 decoder refuses the packet"};
 }
 
-bool HoldsSlice(bytes_t packet) {
+bool Holds(bytes_t packet, NalType type) {
   for (bytes_t nal = TakeNalUnit(packet); !nal.empty(); nal = TakeNalUnit(packet)) {
-    if (TypeOf(nal) == NalType::kSlice || TypeOf(nal) == NalType::kKeySlice) return true;
+    if (TypeOf(nal) == type) return true;
   }
   return false;
+}
+
+bool HoldsSlice(bytes_t packet) {
+  return Holds(packet, NalType::kSlice) || Holds(packet, NalType::kKeySlice);
 }
 
 std::optional<image_t> PictureOf(uint8_t* const planes[], const SSysMEMBuffer& layout) {
@@ -57,6 +61,14 @@ status_t stream_decoder_t::Open() {
 }
 
 status_t stream_decoder_t::Decode(bytes_t packet, std::optional<image_t>& picture) {
+  const status_t status = DecodeOnce(packet, picture);
+  // The library may blame a packet for the remains of a damaged one before it. A key frame builds
+  // on nothing, so it can have a second try.
+  if (status.Failed() && Holds(packet, NalType::kKeySlice)) return DecodeOnce(packet, picture);
+  return status;
+}
+
+status_t stream_decoder_t::DecodeOnce(bytes_t packet, std::optional<image_t>& picture) {
   uint8_t* planes[image_t::kColourPlanes] = {};
   SBufferInfo info = {};
   const int state =

@@ -24,6 +24,8 @@ class stream_decoder_t {
     void operator()(ISVCDecoder* decoder) const;
   };
 
+  status_t DecodeOnce(bytes_t packet, std::optional<image_t>& picture);
+
   std::unique_ptr<ISVCDecoder, closer_t> library_;
 };
 

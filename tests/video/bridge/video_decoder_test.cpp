@@ -79,6 +79,17 @@ TEST_F(VideoDecoder, ReportsADamagedPacketAndRecoversAtTheNextKeyFrame) {
   }
 }
 
+TEST_F(VideoDecoder, AKeyFrameIsNotBlamedForTheDamagedPacketBeforeIt) {
+  const clip_t& clip = MakeClip("testsrc2", {160, 90}, 8, {"-profile:v", "high", "-g", "4"});
+  ASSERT_EQ(decoder_.Init({}), kOk);
+  for (size_t bit = 0; bit < 20 * 8; ++bit) {
+    ASSERT_EQ(Decode(clip.frames[0].bytes), kOk) << "after a flip of bit " << bit - 1;
+    std::string damaged = clip.frames[1].bytes;
+    damaged[bit / 8] ^= static_cast<char>(1 << bit % 8);
+    Decode(damaged);
+  }
+}
+
 TEST_F(VideoDecoder, APicturesAlphaComesFromItsMaskWhateverTheMasksSize) {
   ASSERT_EQ(decoder_.Init({}), kOk);
   picture_holder_t alpha;
