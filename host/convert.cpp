@@ -1,0 +1,118 @@
+#include "host/convert.h"
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "host/failure.h"
+#include "host/folder_watch.h"
+#include "host/interrupt.h"
+#include "host/progress.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kPollInterval = 50ms;
+constexpr auto kLongestStandstill = 10min;
+
+// Keeps the converter's latest report.
+struct listener_t : qtnIMsgCallBack {
+  uint32_t OnMsg(uint32_t msg, void* block) override {
+    const auto& message = *static_cast<msg_block_t*>(block);
+    if (msg == QTN_MSG_STATUS && message.kind == QTN_MSG_KIND_CONVERT_STATUS) {
+      status = *static_cast<convert_status_t*>(message.payload);
+    }
+    return 0;
+  }
+
+  convert_status_t status = {};
+};
+
+uint32_t Configure(qtnITarnel& converter, const convert_options_t& options, const fs::path& folder,
+                   const fs::path& output_folder) {
+  int32_t keep = options.keep_raw_files;
+  int32_t skip = options.skip_verification;
+  qtnPathInfo suffix = PathInfo(options.suffix);
+  converter.Set(QTN_CONVERT_SET_KEEP_RAW_FILES, &keep);
+  converter.Set(QTN_CONVERT_SET_SKIP_VERIFICATION, &skip);
+  converter.Set(QTN_CONVERT_SET_NAME_SUFFIX, &suffix);
+
+  qtnTaskOption task = QTN_DEFAULT_TASK_OPTION;
+  qtnPathInfo source = PathInfo(folder);
+  qtnPathInfo name = PathInfo(options.name);
+  qtnPathInfo output = PathInfo(output_folder);
+  return converter.AddTask(&task, &source, &name, &output);
+}
+
+// Returns once the folder is converted; destroying the converter stops it in every other case.
+void RunConverter(const module_t& module, const convert_options_t& options, const fs::path& folder,
+                  const fs::path& output_folder) {
+  const std::string attempt = "convert " + folder.string();
+  listener_t listener;
+  const owned_t<qtnITarnel> converter = module.CreateConverter();
+  converter->Set(QTN_CONVERT_SET_CALLBACK, static_cast<qtnIMsgCallBack*>(&listener));
+  Check(Configure(*converter, options, folder, output_folder), attempt);
+  Check(converter->Init(), attempt);
+
+  progress_t progress("Converting " + folder.string());
+  const folder_watch_t output(output_folder);
+  while (listener.status.percent < 100) {
+    if (Interrupted()) throw failure_t(attempt, "it was interrupted, so run the command again");
+    if (progress.Standstill() > kLongestStandstill && output.Standstill() > kLongestStandstill) {
+      throw failure_t(attempt, "it makes no progress, so check the disk and try again");
+    }
+    std::this_thread::sleep_for(kPollInterval);
+    converter->Poll();
+    Check(listener.status.result, attempt);
+    progress.Show(listener.status.percent);
+  }
+}
+
+void ExplainKeptRawFiles(const convert_options_t& options, const fs::path& folder,
+                         const fs::path& output_folder, const std::vector<fs::path>& logs) {
+  if (options.keep_raw_files || !fs::exists(MediaFile(folder, options.name))) return;
+  if (!fs::equivalent(folder, output_folder)) {
+    std::cout << "The raw files were kept, as always when the output goes to another folder.\n";
+  } else if (!logs.empty()) {
+    std::cout << "The raw files were kept because an error was logged: see "
+              << logs.front().string() << '\n';
+  } else {
+    std::cout << "The raw files were kept, as the preference CleanTemp asks.\n";
+  }
+}
+
+void ConvertFolder(const module_t& module, const convert_options_t& options,
+                   const fs::path& folder) {
+  const bool elsewhere = !options.output_folder.empty();
+  const fs::path output_folder = elsewhere ? PrepareFolder(options.output_folder) : folder;
+  const folder_watch_t output(output_folder);
+  const folder_watch_t log_folder(LogFolder());
+
+  RunConverter(module, options, folder, output_folder);
+  for (const fs::path& file : output.ChangedFiles()) std::cout << "Made " << file.string() << '\n';
+  ExplainKeptRawFiles(options, folder, output_folder, OwnLogs(log_folder.ChangedFiles()));
+}
+
+}  // namespace
+
+bool Convert(const module_t& module, const convert_options_t& options) {
+  if (options.folders.size() > 1 && !options.output_folder.empty()) {
+    throw failure_t("convert several recordings into one folder",
+                    "their files would replace each other, so convert each with its own --suffix");
+  }
+  bool all_converted = true;
+  for (const std::string& folder : options.folders) {
+    try {
+      if (!Interrupted()) ConvertFolder(module, options, fs::absolute(folder));
+    } catch (const failure_t& failure) {
+      std::cerr << failure.what() << '\n';
+      all_converted = false;
+    }
+  }
+  return all_converted;
+}
+
+}  // namespace host

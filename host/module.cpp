@@ -1,0 +1,62 @@
+#include "host/module.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "host/failure.h"
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+module_t::module_t() {
+  const fs::path prefix = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+  handle_ = dlopen((prefix / "lib/tarnel.bundle").c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) throw failure_t("load Tarnel", dlerror());
+}
+
+template <typename Interface>
+owned_t<Interface> module_t::Create(const char* create_name, const char* destroy_name) const {
+  const auto create = reinterpret_cast<uint32_t (*)(Interface**)>(dlsym(handle_, create_name));
+  const auto destroy = reinterpret_cast<uint32_t (*)(Interface*)>(dlsym(handle_, destroy_name));
+  if (create == nullptr || destroy == nullptr) throw failure_t("load Tarnel", "it lacks an export");
+
+  Interface* object = nullptr;
+  Check(create(&object), "start Tarnel");
+  return {object, destroy};
+}
+
+owned_t<qtnIMediaRecord> module_t::CreateRecorder() const {
+  return Create<qtnIMediaRecord>("CreateMediaRecordInterface", "DestroyMediaRecordInterface");
+}
+
+owned_t<qtnITarnel> module_t::CreateConverter() const {
+  return Create<qtnITarnel>("CreateTarnelInterface", "DestroyTarnelInterface");
+}
+
+qtnPathInfo PathInfo(const std::string& text) {
+  if (text.size() >= QTN_MAX_PATH) throw failure_t("use " + text, "it is too long, so shorten it");
+  qtnPathInfo info = {.length = static_cast<int32_t>(text.size())};
+  std::ranges::copy(text, info.text);
+  return info;
+}
+
+fs::path PrepareFolder(const fs::path& folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (!error && access(folder.c_str(), W_OK) != 0) error.assign(errno, std::generic_category());
+  if (error) {
+    throw failure_t("write into " + folder.string(),
+                    error.message() + ", so choose another folder");
+  }
+  return fs::absolute(folder);
+}
+
+fs::path MediaFile(const fs::path& folder, std::string name) {
+  std::ranges::replace(name, '/', '_');
+  return folder / ((name.empty() ? "" : name + '_') + "kelvoro_01.quex");
+}
+
+}  // namespace host

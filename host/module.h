@@ -1,0 +1,38 @@
+// Tarnel as a host sees it: a module loaded at run time.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tarnel/tarnel.h"
+
+namespace host {
+
+template <typename Interface>
+using owned_t = std::unique_ptr<Interface, uint32_t (*)(Interface*)>;
+
+class module_t {
+ public:
+  // Loads ../lib/tarnel.bundle, as seen from this program.
+  module_t();
+
+  owned_t<qtnIMediaRecord> CreateRecorder() const;
+  owned_t<qtnITarnel> CreateConverter() const;
+
+ private:
+  template <typename Interface>
+  owned_t<Interface> Create(const char* create_name, const char* destroy_name) const;
+
+  void* handle_;
+};
+
+qtnPathInfo PathInfo(const std::string& text);
+
+// Makes a folder that Tarnel can write into, and gives its absolute path.
+std::filesystem::path PrepareFolder(const std::filesystem::path& folder);
+
+// The raw file that holds a recording's media.
+std::filesystem::path MediaFile(const std::filesystem::path& folder, std::string name);
+
+}  // namespace host
