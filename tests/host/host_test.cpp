@@ -1,0 +1,95 @@
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "tests/support/command.h"
+#include "tests/support/media_probe.h"
+#include "tests/support/waiting.h"
+
+namespace qTarnel {
+namespace {
+
+using testing::AllOf;
+using testing::Contains;
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::Not;
+using testing::UnorderedElementsAre;
+
+class Host : public testing::Test {
+ protected:
+  void Record(const char* seconds) {
+    const command_result_t result =
+        RunCommand({TARNEL_HOST, "record", folder_.Path(), "-s", seconds, "-p", "2"});
+    ASSERT_EQ(result.status, 0) << result.err;
+  }
+
+  const temp_folder_t folder_;
+};
+
+TEST_F(Host, TurnsItsMeetingIntoFilesAndLeavesNothingElse) {
+  Record("3");
+  const command_result_t result =
+      RunCommand({TARNEL_HOST, "convert", folder_.Path(), "--suffix", "_x"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_THAT(result.out, AllOf(HasSubstr("100%"), HasSubstr("Made " + folder_ / "video1_x.mp4")));
+  EXPECT_THAT(
+      ListFiles(folder_.Path()),
+      UnorderedElementsAre("video1_x.mp4", "audio1_x.m4a", "video1_x.vtt",
+                           "Audio Record/audioAda01_x.m4a", "Audio Record/audioBruno11_x.m4a"));
+  EXPECT_EQ(ReadLogs(), "");
+
+  ExpectDecodesSilently(folder_ / "video1_x.mp4");
+  EXPECT_NEAR(ProbeMedia(folder_ / "video1_x.mp4").video.value().duration_ms, 3000, 80);
+  EXPECT_THAT(ReadFile(folder_ / "video1_x.vtt"), HasSubstr("Bruno: And we're back."));
+}
+
+TEST_F(Host, ExplainsEachFailureInOneSentence) {
+  Record("2");
+  const temp_folder_t empty;
+  const std::string media = folder_ / "kelvoro_01.quex";
+  WriteFile(media, ReadFile(media) + "tampered with");
+
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"convert", empty / "missing"}, "no such folder, so check the path (code 155, 0x5C3009B)"},
+      {{"convert", empty.Path()}, "give --name (code 614)"},
+      {{"convert", folder_.Path()}, "--no-verify converts it anyway (code 622)"},
+      {{"convert", folder_.Path(), "-o", media + "/below"}, "so choose another folder"},
+      {{"record", folder_.Path()}, "give another --name"},
+  };
+  for (auto [arguments, ending] : cases) {
+    arguments.insert(arguments.begin(), TARNEL_HOST);
+    const command_result_t result = RunCommand(arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, EndsWith(ending + ".\n"));
+    EXPECT_EQ(std::ranges::count(result.err, '\n'), 1) << result.err;
+  }
+}
+
+TEST_F(Host, SaysWhereTheLogIsWhenAnErrorKeptTheRawFiles) {
+  Record("2");
+  // The reader logs a header block without its markers, and then reads the file all the same.
+  const std::string media = folder_ / "kelvoro_01.quex";
+  WriteFile(media, ReadFile(media).replace(0, 4, "none"));
+
+  const command_result_t result = RunCommand({TARNEL_HOST, "convert", folder_.Path()});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_THAT(result.out, AllOf(HasSubstr("because an error was logged"), EndsWith(".log\n")));
+  EXPECT_TRUE(std::filesystem::exists(media));
+}
+
+TEST_F(Host, CtrlCStopsAConversionAndKeepsTheRawFiles) {
+  Record("12");
+  process_t host({TARNEL_HOST, "convert", folder_.Path()});
+  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(folder_ / "video1.mp4.tmp"); }));
+  host.Signal(SIGINT);
+
+  EXPECT_EQ(host.Wait().status, 130);
+  EXPECT_THAT(
+      ListFiles(folder_.Path()),
+      AllOf(Contains("kelvoro_01.quex"), Contains("kelvoro_03.quex"), Not(Contains("video1.mp4"))));
+}
+
+}  // namespace
+}  // namespace qTarnel
