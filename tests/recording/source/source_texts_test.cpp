@@ -1,0 +1,66 @@
+// The texts that the sources make: subtitles, and participants' names for their files.
+#include <gmock/gmock.h>
+
+#include "recording/source/participant_names.h"
+#include "recording/source/webvtt.h"
+
+namespace qTarnel {
+namespace {
+
+std::string WebVtt(caption_map_t captions, const std::vector<recorded_part_t>& parts) {
+  for (const recorded_part_t& part : parts) MarkRecordedPart(captions, part);
+  return FormatWebVtt(std::move(captions));
+}
+
+TEST(WebVtt, CutsOutPausesAndDropsCaptionsThatAreNotWhollyRecorded) {
+  const caption_map_t captions = {{9000, {"too early", 500}},    {12500, {"first", 3000}},
+                                  {13000, {"no duration", 0}},   {19500, {"cut by pause", 1000}},
+                                  {30000, {"in pause", 500}},    {52000, {"second", 1000}},
+                                  {59000, {"to the end", 1000}}, {61000, {"too late", 500}}};
+  EXPECT_EQ(WebVtt(captions, {{10000, 20000}, {50000, 60000}}),
+            "WEBVTT\n\n\n"
+            "00:00:02.500 --> 00:00:05.500\nfirst\n\n"
+            "00:00:12.000 --> 00:00:13.000\nsecond\n\n"
+            "00:00:19.000 --> 00:00:20.000\nto the end\n\n");
+  EXPECT_EQ(WebVtt({{30000, {"in pause", 500}}}, {{10000, 20000}, {50000, 60000}}), "");
+}
+
+TEST(WebVtt, KeepsCaptionsAtTheStartOfAPartAndAfterAPauseOfNoLength) {
+  constexpr int64_t kHundredHours = 360'000'000;
+  const caption_map_t captions = {
+      {1000, {"at once", 10}}, {2000, {"at the seam", 10}}, {1000 + kHundredHours, {"late", 10}}};
+  EXPECT_EQ(WebVtt(captions, {{1000, 2000}, {2000, 2 * kHundredHours}}),
+            "WEBVTT\n\n\n"
+            "00:00:00.001 --> 00:00:00.011\nat once\n\n"
+            "00:00:01.001 --> 00:00:01.011\nat the seam\n\n"
+            "100:00:00.001 --> 100:00:00.011\nlate\n\n");
+}
+
+TEST(WebVtt, NoCaptionBreaksItsCueOrForgesAnother) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a <b> & c -> d\nsecond line", "a <b> & c -> d\nsecond line"},
+      {"\n\none\n\n\ntwo\n", "one\ntwo"},
+      {"one\r\n\r\ntwo\r\rthree\n\r\nfour", "one\r\ntwo\rthree\nfour"},
+      {"x\n\n00:00:09.000 --> 00:00:10.000\ny", "x\n00:00:09.000 --&gt; 00:00:10.000\ny"},
+      {"stop:4163C6C5-9CBB-4bef-8BB4-C791E6ED558E", "stop:4163C6C5-9CBB-4bef-8BB4-C791E6ED558E"},
+  };
+  for (const auto& [caption, cue] : cases) {
+    EXPECT_EQ(WebVtt({{2000, {caption, 500}}}, {{1000, 5000}}),
+              "WEBVTT\n\n\n00:00:01.000 --> 00:00:01.500\n" + cue + "\n\n");
+  }
+}
+
+TEST(ParticipantNames, AreFitForAFileName) {
+  const std::pair<std::string, std::string> cases[] = {
+      {" Ann Lee: a/b ", "AnnLee_a_b"},
+      {std::string("a\tb\n\0c\x7F", 7), "a_b__c_"},
+      {"\"*<>?\\|", "_______"},
+      {"абвгдежзийклмнопрст", "абвгдежзийклмноп"},
+      {"ab\x80z", "ab"},
+      {"\x80ghijklmnopqrstuvwxyz", "\x80ghijklmnopqrstu"},
+  };
+  for (const auto& [name, fit] : cases) EXPECT_EQ(NameForFile(name), fit);
+}
+
+}  // namespace
+}  // namespace qTarnel
