@@ -93,7 +93,7 @@ status_t encoder_t::Configure(const qpkEncoderParams& params) {
   if (params.layer_count != 1) return {QPK_ERROR_UNSUPPORTED, "a stream has one layer"};
   const qpkEncoderLayer& layer = params.layers[0];
   size_ = {layer.width, layer.height};
-  return stream_.Open({size_, layer.nominal_qp, type_});
+  return stream_.Open(type_, size_);
 }
 
 status_t encoder_t::CheckFrameBuffers(const qpkFrameBuffers& buffers) const {

@@ -50,16 +50,21 @@ status_t transcoder_t::SetPicturePlace(const qtnRect& place) {
   return kOk;
 }
 
+std::optional<transcoder_t::Level> transcoder_t::LevelOf(uint32_t mode) {
+  if (mode == QPK_OVERLAY_TILES || mode == QPK_OVERLAY_TILES_FORCED) return kTiles;
+  if (mode == QPK_OVERLAY_CURSOR) return kCursor;
+  if (mode == QPK_OVERLAY_TIME_STAMP) return kTimeStamp;
+  return std::nullopt;
+}
+
 status_t transcoder_t::SetOverlays(const qpkOverlayList& list) {
   if (list.count > QPK_MAX_OVERLAYS) return {QPK_ERROR_ARGUMENT, "too many overlays"};
   if (list.count > 0 && list.pictures == nullptr) return kNullArgument;
-  const bool tiles = list.mode == QPK_OVERLAY_TILES || list.mode == QPK_OVERLAY_TILES_FORCED;
-  if (!tiles && list.mode != QPK_OVERLAY_CURSOR && list.mode != QPK_OVERLAY_TIME_STAMP) {
-    return kUnknownCode;
-  }
-  if (tiles) tiles_forced_ = list.mode == QPK_OVERLAY_TILES_FORCED;
+  const std::optional<Level> index = LevelOf(list.mode);
+  if (!index) return kUnknownCode;
+  if (index == kTiles) tiles_forced_ = list.mode == QPK_OVERLAY_TILES_FORCED;
 
-  auto& level = overlays_[tiles ? kTiles : list.mode == QPK_OVERLAY_CURSOR ? kCursor : kTimeStamp];
+  auto& level = overlays_[*index];
   level.clear();
   // One bad overlay does not cost the frame the others.
   status_t outcome;
@@ -90,18 +95,23 @@ status_t transcoder_t::AddOverlay(qpkPicture picture, std::vector<placed_overlay
 }
 
 status_t transcoder_t::Fetch(const image_t* picture, uint32_t number, const qpkFetch& fetch) {
-  status_t status = encoder_.IsOpen() ? kOk : encoder_.Open({size_});
-  if (!status.Failed()) {
-    DescribeScene(picture, number);
-    // The caller may have drawn on the picture; it then asks for a key frame.
-    if (fetch.key_frame != 0) encoder_.RequestKeyFrame();
-    const bool same = fetch.key_frame == 0 && encoder_.CanRepeat() && scene_ == encoded_scene_;
-    status = same ? encoder_.Repeat(frame_) : EncodeScene(picture);
-  }
+  const status_t status = MakeFrame(picture, number, fetch);
   for (auto& level : overlays_) level.clear();
   tiles_forced_ = false;
   if (!status.Failed()) *fetch.frame = frame_.Record(0);
   return status;
+}
+
+status_t transcoder_t::MakeFrame(const image_t* picture, uint32_t number, const qpkFetch& fetch) {
+  if (!encoder_.IsOpen()) QPK_RETURN_IF_FAILED(encoder_.Open(QPK_ENCODER_VIDEO, size_));
+  DescribeScene(picture, number);
+  if (fetch.key_frame != 0) {
+    // Drawn anew in any case: the caller has been elsewhere, and may have drawn on the picture.
+    encoder_.RequestKeyFrame();
+  } else if (encoder_.CanRepeat() && scene_ == encoded_scene_) {
+    return encoder_.Repeat(frame_);
+  }
+  return EncodeScene(picture);
 }
 
 qtnRect transcoder_t::PicturePlace(qpkSize picture) const {
@@ -152,7 +162,7 @@ status_t transcoder_t::FetchEmpty(const qpkFetch& fetch) {
 
 status_t transcoder_t::MakeEmptyFrames() {
   stream_encoder_t encoder;
-  QPK_RETURN_IF_FAILED(encoder.Open({size_}));
+  QPK_RETURN_IF_FAILED(encoder.Open(QPK_ENCODER_VIDEO, size_));
   image_buffer_t black;
   FillBlack(black.Reshape(size_, QPK_FORMAT_I420));
 

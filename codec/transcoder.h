@@ -36,7 +36,9 @@ class transcoder_t {
     friend bool operator==(const scene_t&, const scene_t&) = default;
   };
 
+  static std::optional<Level> LevelOf(uint32_t mode);
   status_t AddOverlay(qpkPicture picture, std::vector<placed_overlay_t>& level) const;
+  status_t MakeFrame(const image_t* picture, uint32_t number, const qpkFetch& fetch);
   qtnRect PicturePlace(qpkSize picture) const;
   void DescribeScene(const image_t* picture, uint32_t number);
   status_t EncodeScene(const image_t* picture);

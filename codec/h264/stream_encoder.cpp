@@ -7,7 +7,12 @@
 namespace qpk {
 namespace {
 
-constexpr uint32_t kMaxQp = 51;
+// Keeps small text crisp and a gallery near 40 dB. Do not go below 22: OpenH264 does not check that
+// a CABAC frame stays inside its buffer, of which the worst noise takes three quarters at 26.
+constexpr int kQp = 26;
+// The library gives up, for good, on a frame above two thirds of that buffer. Here none is above
+// a half.
+constexpr int kNoiseQp = 40;
 
 void DescribeColours(SSpatialLayerConfig& layer) {
   layer.bVideoSignalTypePresent = true;
@@ -19,8 +24,8 @@ void DescribeColours(SSpatialLayerConfig& layer) {
   layer.uiColorMatrix = CM_SMPTE170M;
 }
 
-SEncParamExt LibraryParams(ISVCEncoder& library, const stream_settings_t& settings, qpkSize size) {
-  const bool screen = settings.type == QPK_ENCODER_SCREEN;
+SEncParamExt LibraryParams(ISVCEncoder& library, qpkEncoderType type, qpkSize size, int qp) {
+  const bool screen = type == QPK_ENCODER_SCREEN;
   SEncParamExt params;
   library.GetDefaultParams(&params);
   params.iUsageType = screen ? SCREEN_CONTENT_REAL_TIME : CAMERA_VIDEO_REAL_TIME;
@@ -43,7 +48,7 @@ SEncParamExt LibraryParams(ISVCEncoder& library, const stream_settings_t& settin
   layer.iVideoHeight = size.height;
   layer.fFrameRate = QPK_NOMINAL_FRAME_RATE;
   layer.uiProfileIdc = PRO_MAIN;
-  layer.iDLayerQp = static_cast<int>(settings.qp);
+  layer.iDLayerQp = qp;
   DescribeColours(layer);
   return params;
 }
@@ -65,38 +70,43 @@ void stream_encoder_t::closer_t::operator()(ISVCEncoder* encoder) const {
   WelsDestroySVCEncoder(encoder);
 }
 
-status_t stream_encoder_t::Open(const stream_settings_t& settings) {
+status_t stream_encoder_t::Open(qpkEncoderType type, qpkSize size) {
   *this = {};
-  const qpkSize size = {EvenDown(settings.size.width), EvenDown(settings.size.height)};
+  size = {EvenDown(size.width), EvenDown(size.height)};
   if (!IsPictureSize(size) || size.width < kMacroblockSize || size.height < kMacroblockSize) {
     return {QPK_ERROR_ARGUMENT, "no stream can have this size"};
   }
-  if (settings.qp > kMaxQp) return {QPK_ERROR_ARGUMENT, "the quantiser is out of range"};
+  type_ = type;
+  size_ = size;
+  picture_.Reshape(size, QPK_FORMAT_I420);
+  return StartLibrary(kQp);
+}
 
+status_t stream_encoder_t::StartLibrary(int qp) {
   ISVCEncoder* created = nullptr;
   if (WelsCreateSVCEncoder(&created) != 0) return {QPK_ERROR_CODEC, "no H.264 encoder"};
   std::unique_ptr<ISVCEncoder, closer_t> library(created);
   int log_level = WELS_LOG_QUIET;
   library->SetOption(ENCODER_OPTION_TRACE_LEVEL, &log_level);
-  const SEncParamExt params = LibraryParams(*library, settings, size);
+  const SEncParamExt params = LibraryParams(*library, type_, size_, qp);
   if (library->InitializeExt(&params) != cmResultSuccess) {
     return {QPK_ERROR_CODEC, "the H.264 encoder refuses the size"};
   }
-  picture_.Reshape(size, QPK_FORMAT_I420);
   library_ = std::move(library);
+  qp_ = qp;
   return kOk;
 }
 
 status_t stream_encoder_t::Encode(const image_t& picture, coded_frame_t& frame) {
-  const qtnRect area = RectOf(picture_.Image().Size());
+  const qtnRect area = RectOf(size_);
   if (!LiesInside(area, picture.Size())) return kSizesDiffer;
-  const bool changed = CopyChanges(picture.Part(area), picture_.Image());
-  return changed || !in_step_ ? EncodeKeptPicture(frame) : Repeat(frame);
+  if (CopyChanges(picture.Part(area), picture_.Image())) return EncodeKeptPicture(frame);
+  return Repeat(frame);
 }
 
 status_t stream_encoder_t::Repeat(coded_frame_t& frame) {
   if (KeyFrameIsDue()) return EncodeKeptPicture(frame);
-  frame.Start(picture_.Image().Size());
+  frame.Start(size_);
   frame.Add(repeats_->Repeat(frame_number_ + 1));
   ++frame_number_;
   return kOk;
@@ -107,7 +117,15 @@ bool stream_encoder_t::KeyFrameIsDue() const {
   return key_frame_wanted_ || !in_step_ || frame_number_ + 1 >= uint32_t{QPK_KEY_FRAME_INTERVAL};
 }
 
+// A picture of noise is coded coarsely, and so are those after it up to the next key frame.
 status_t stream_encoder_t::EncodeKeptPicture(coded_frame_t& frame) {
+  if (KeyFrameIsDue() && qp_ != kQp) QPK_RETURN_IF_FAILED(StartLibrary(kQp));
+  if (!RunLibrary(frame).Failed()) return kOk;
+  QPK_RETURN_IF_FAILED(StartLibrary(kNoiseQp));
+  return RunLibrary(frame);
+}
+
+status_t stream_encoder_t::RunLibrary(coded_frame_t& frame) {
   if (KeyFrameIsDue()) library_->ForceIntraFrame(true);
   in_step_ = false;
   const SSourcePicture source = LibraryPicture(picture_.Image());
@@ -117,7 +135,7 @@ status_t stream_encoder_t::EncodeKeptPicture(coded_frame_t& frame) {
   }
 
   frame_number_ = coded.eFrameType == videoFrameTypeIDR ? 0 : frame_number_ + 1;
-  frame.Start(picture_.Image().Size());
+  frame.Start(size_);
   for (const SLayerBSInfo& layer : std::span(coded.sLayerInfo, coded.iLayerNum)) {
     const uint8_t* next = layer.pBsBuf;
     for (const int length : std::span(layer.pNalLengthInByte, layer.iNalCount)) {

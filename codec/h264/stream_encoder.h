@@ -1,6 +1,6 @@
 // One H.264 stream of one size, made by OpenH264: Main profile, a fixed quantiser, one reference
 // frame. Everything that the module encodes goes through this class, which is why the parameter
-// sets of one size are always the same.
+// sets of one type and size are always the same.
 #pragma once
 
 #include <memory>
@@ -13,15 +13,10 @@ class ISVCEncoder;
 
 namespace qpk {
 
-struct stream_settings_t {
-  qpkSize size = {};  // an odd last column or row is dropped
-  uint32_t qp = qpkEncoderLayer{}.nominal_qp;
-  qpkEncoderType type = QPK_ENCODER_VIDEO;
-};
-
 class stream_encoder_t {
  public:
-  status_t Open(const stream_settings_t& settings);
+  // An odd last column or row is dropped.
+  status_t Open(qpkEncoderType type, qpkSize size);
   bool IsOpen() const { return library_ != nullptr; }
 
   void RequestKeyFrame() { key_frame_wanted_ = true; }
@@ -36,11 +31,16 @@ class stream_encoder_t {
     void operator()(ISVCEncoder* encoder) const;
   };
 
+  status_t StartLibrary(int qp);
   bool KeyFrameIsDue() const;
   status_t EncodeKeptPicture(coded_frame_t& frame);
+  status_t RunLibrary(coded_frame_t& frame);
   void AddUnit(bytes_t nal, coded_frame_t& frame);
 
+  qpkEncoderType type_ = QPK_ENCODER_VIDEO;
+  qpkSize size_ = {};
   std::unique_ptr<ISVCEncoder, closer_t> library_;
+  int qp_ = 0;              // the library's
   image_buffer_t picture_;  // the last one given
   std::optional<repeat_frames_t> repeats_;
   uint32_t frame_number_ = 0;  // of the last frame, counted from its key frame

@@ -26,8 +26,8 @@ enum qpkEncoderOption : int32_t {
   QPK_ENCODER_FRAME_BUFFERS = 11,  // a qpkFrameBuffers, after the parameters
 };
 
-// The parameter records start out as those of ordinary video. Of them, this module follows the size
-// and `nominal_qp`; the rest are wishes that it may not grant without breaking the promises above.
+// The parameter records start out as those of ordinary video. This module follows only their size:
+// the rest are wishes, and one fixed setting is what keeps the promises above.
 
 enum qpkEncoderUsage : uint8_t {
   QPK_USAGE_VIDEO = 1,

@@ -24,8 +24,8 @@ struct qpkOffset {
 };
 
 // A view of pixels that someone else owns. Every call reads or writes only the visible rectangle,
-// which must not be empty and must lie inside the aligned size; strides must cover the aligned
-// width. The rectangle may be odd: its chroma starts at (x / 2, y / 2) and has half its size,
+// which must not be empty and must lie inside the aligned size; strides must reach its right
+// edge. The rectangle may be odd: its chroma starts at (x / 2, y / 2) and has half its size,
 // rounded up.
 struct qpkPicture {
   uint8_t* planes[QPK_MAX_PLANES];
