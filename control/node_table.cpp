@@ -8,6 +8,8 @@
 #include "recording/source/separate_audio_source.h"
 #include "recording/source/single_stream_source.h"
 #include "recording/writer/stream_render.h"
+#include "video/video_transcode.h"
+#include "video/video_transcode_mc.h"
 
 namespace qTarnel {
 namespace {
@@ -30,6 +32,8 @@ struct node_class_t {
 constexpr node_class_t kNodeClasses[] = {
     {kStreamRenderModule, Make<qtnCStreamRender>},
     {kAudioTranscodeModule, Make<qtnCAudioTranscode>},
+    {kVideoTranscodeModule, Make<qtnCVideoTranscode>},
+    {kVideoTranscodeMcModule, Make<qtnCVideoTranscodeMc>},
     {kMp4MuxModule, Make<qtnCMp4Mux>},
     {kDumpModule, Make<qtnCDump>},
     {kFileSourceModule, Make<qtnCFileSource2>},

@@ -1,0 +1,115 @@
+#include "video/compose/channel_set.h"
+
+namespace qTarnel {
+namespace {
+
+// A queue this long means that no frames are being asked for. It must not grow without end.
+constexpr size_t kOverfullQueue = 721;
+
+constexpr size_t kFewestChannelsToExpire = 4;
+constexpr size_t kFewestSharesToExpire = 2;
+constexpr int64_t kUnshownMs = 5000;
+constexpr int64_t kSilentMs = 2000;
+
+bool IsValid(const routed_side_info_t& side) {
+  return (side.kind == QTN_ROUTED_BACKDROP || side.kind == QTN_ROUTED_DIMMED) &&
+         side.size >= sizeof(side);
+}
+
+// In doubles, because times come from the file and may be anything.
+bool IsOlder(int64_t then, int64_t now, int64_t age) {
+  return static_cast<double>(now) - static_cast<double>(then) > static_cast<double>(age);
+}
+
+}  // namespace
+
+mc_channel_t* channel_set_t::Find(int32_t id) {
+  const auto found = channels_.find(id);
+  return found != channels_.end() ? &found->second : nullptr;
+}
+
+mc_channel_t& channel_set_t::EmptyLayoutChannel() {
+  mc_channel_t& channel =
+      channels_.try_emplace(kEmptyLayoutChannel, kEmptyLayoutChannel).first->second;
+  channel.last_type = QTN_MEDIA_SHARE;
+  return channel;
+}
+
+result_t channel_set_t::PushPacket(const media_packet_t& packet) {
+  if (packet.media_type.mask == QTN_MEDIA_CURSOR) return KeepCursor(packet);
+  if (!packet.media_type.Overlaps(QTN_MEDIA_ROUTED)) return Enqueue(packet, packet.channel);
+
+  if (packet.side_info.empty()) return Result(0x5A1, Kind::kNullPointer);
+  const auto side = LoadPrefix<routed_side_info_t>(packet.side_info);
+  return IsValid(side) ? Enqueue(packet, side.channel) : Result(0x5A8, Kind::kBadArgument);
+}
+
+result_t channel_set_t::KeepCursor(const media_packet_t& packet) {
+  if (packet.side_info.empty()) return Result(0x594, Kind::kNullPointer);
+  mc_channel_t* channel = Find(LoadPrefix<cursor_side_info_t>(packet.side_info).channel);
+  if (channel != nullptr) channel->cursor_packet.emplace(packet);
+  return kOk;
+}
+
+result_t channel_set_t::Enqueue(const media_packet_t& packet, int32_t id) {
+  const auto [place, is_new] = channels_.try_emplace(id, id);
+  has_new_channels_ |= is_new;
+  mc_channel_t& channel = place->second;
+  channel.reopened = false;
+  channel.last_time = packet.time;
+  channel.queue.Push(packet);
+  if (channel.queue.Size() < kOverfullQueue) return kOk;
+
+  LogError("[C%d]:%d,%d,%d", 1476, channel.id, channel.last_type, channel.flags);
+  return DecodeChannelQueue(channel, INT64_MAX);
+}
+
+void channel_set_t::DecodeDuePackets(int64_t time) {
+  for (auto& [id, channel] : channels_) {
+    // A still screen may send nothing more for a long time, and must not stay hidden until then.
+    channel.Clear(kChannelFirstShare);
+    DecodeChannelQueue(channel, time);
+    overlay_slot_t& picture = channel.picture;
+    if (picture.colour.IsUsable() && !picture.alpha.IsUsable()) {
+      ExtractAlpha(context_.pictures, picture.colour, picture.alpha);
+    }
+  }
+}
+
+result_t channel_set_t::DecodeChannelQueue(mc_channel_t& channel, int64_t time) {
+  result_t result = kOk;
+  for (size_t due = channel.queue.CountDue(time); due > 0; --due) {
+    result = DecodePacket(channel, channel.queue.Pop().Packet());
+    if (decode_failures_.IsNewFailure(result)) {
+      LogError("[C%d]:%d,%" PRId64 ",%d,%d,%d,%d", 1185, channel.id, channel.last_time,
+               channel.last_type, channel.flags, result, context_.last_error.result);
+    }
+  }
+  return result;
+}
+
+void channel_set_t::ExpireIdleChannels(int64_t time, int32_t keep) {
+  if (!std::exchange(has_new_channels_, false)) return;
+  segment_t* segment = context_.Segment();
+  if (channels_.size() < kFewestChannelsToExpire || segment == nullptr ||
+      segment->share_times.size() < kFewestSharesToExpire ||
+      (segment->modes & kShareLayouts) == 0) {
+    return;
+  }
+
+  std::erase_if(segment->share_times, [&](const auto& share) {
+    const auto& [id, last_shown] = share;
+    const mc_channel_t* channel = Find(id);
+    if (id == keep || channel == nullptr || !IsOlder(last_shown, time, kUnshownMs)) return false;
+    if (channel->last_type != QTN_MEDIA_SHARE && !channel->Has(kChannelTwoLayer)) return false;
+    return IsOlder(channel->last_time, time, kSilentMs) && channels_.erase(id) > 0;
+  });
+}
+
+void channel_set_t::Reset(ResetKind kind) {
+  if (kind == ResetKind::kFull) channels_.clear();
+  has_new_channels_ = false;
+  first_share_pending_ = true;
+}
+
+}  // namespace qTarnel

@@ -1,0 +1,51 @@
+#include "video/compose/tile_placer.h"
+
+#include <algorithm>
+
+namespace qTarnel {
+
+rect_t tile_placer_t::Place(const layout_entry_t& tile, const mc_channel_t& channel,
+                            extent_t picture) {
+  const rect_t place = PlaceAlone(tile, channel, picture);
+  if (channel.IsScreen()) {
+    screen_ = ComputePlacement(picture, place,
+                               FitsToTile(channel) ? Scaling::kFitAspect : Scaling::kNone);
+  }
+  if (anchored_) return FollowAnchor(place);
+  anchored_ = IsAnchor(tile, channel);
+  return place;
+}
+
+bool tile_placer_t::FitsToTile(const mc_channel_t& channel) const {
+  return channel.Has(kChannelTwoLayer) ||
+         (channel.IsSingleLayerScreen() && share_fit_ == ShareFit::kTile);
+}
+
+bool tile_placer_t::IsAnchor(const layout_entry_t& tile, const mc_channel_t& channel) const {
+  return tile.Has(QTN_TILE_ANCHOR) && channel.IsSingleLayerScreen() &&
+         layout_.kind == QTN_LAYOUT_SHARE_THUMBNAILS;
+}
+
+rect_t tile_placer_t::PlaceAlone(const layout_entry_t& tile, const mc_channel_t& channel,
+                                 extent_t picture) const {
+  const int32_t column = std::max(layout_.side_width, 0);
+  if (tile.Has(QTN_TILE_CONTAINER) && layout_.entries.size() == 1) {
+    return CentredBeside(SizeOf(tile.rect), area_, 0);
+  }
+  if (FitsToTile(channel)) return CentredBeside(SizeOf(tile.rect), area_, column);
+  if (channel.IsScreen())
+    return CentredBeside(picture, area_, IsAnchor(tile, channel) ? 0 : column);
+  return MovedBy(tile.rect, OriginOf(area_));
+}
+
+// Only the first tile is mapped. The others move with it, so that they still touch.
+rect_t tile_placer_t::FollowAnchor(const rect_t& place) {
+  if (!shift_) {
+    rect_t mapped = place;
+    shift_ = MapRectOrigin(mapped, screen_, area_) ? point_t{mapped.x - place.x, mapped.y - place.y}
+                                                   : point_t{};
+  }
+  return MovedBy(place, *shift_);
+}
+
+}  // namespace qTarnel

@@ -1,0 +1,93 @@
+#include "video/video_transcode_mc.h"
+
+#include <cerrno>
+
+#include "foundation/log.h"
+#include "pipeline/module_names.h"
+
+namespace qTarnel {
+namespace {
+
+constexpr int64_t kLastFrameDuration = 40;
+constexpr uint32_t kComposeOnPackets = 0;
+
+}  // namespace
+
+qtnCVideoTranscodeMc::qtnCVideoTranscodeMc()
+    : transcode_node_t(kVideoTranscodeMcModule,
+                       {.no_side_data = 0x2A2, .init_line = 638, .compose_line = 742}) {}
+
+qtnCVideoTranscodeMc::~qtnCVideoTranscodeMc() {
+  Guarded([this] { return ResetStream(); });
+}
+
+uint32_t qtnCVideoTranscodeMc::OnMsg(uint32_t /*msg*/, void* record) {
+  if (record == nullptr) return Result(0x398, Kind::kNullPointer);
+  const auto& encoded = *static_cast<const encoded_frame_msg_t*>(record);
+  result_t result = encoded.result;
+  if (Failed(result)) {
+    if (IsNewFailure(kOk, result)) {
+      LogError("[V%d]:%d,%d,%d,%s", 932, errno, 0, result, encoded.message.c_str());
+    }
+  } else if (!encoded.frame.data.empty()) {
+    result = delivery_.Advance(*output_, encoded.frame, encoded.info);
+  }
+  sink_failure_ = FirstFailure(sink_failure_, result);
+  return result;
+}
+
+result_t qtnCVideoTranscodeMc::TranscodeSample(sample_if& sample) {
+  QTN_RETURN_IF_FAILED(OpenConverter(this));
+  if (sample.GetLength() > 0) {
+    QTN_RETURN_IF_FAILED(PushPacket(sample));
+    if (config_.mode != kComposeOnPackets) return kOk;
+  }
+  return MakeFrame(sample.GetTimes().time1);
+}
+
+result_t qtnCVideoTranscodeMc::Tick(int64_t time) {
+  QTN_RETURN_IF_FAILED(OpenConverter(this));
+  return MakeFrame(time);
+}
+
+result_t qtnCVideoTranscodeMc::EndStream(uint32_t msg, const uint32_t* word) {
+  if (converter_ != nullptr && word != nullptr) {
+    // A reset drops the frames still being encoded, which only an aborted file can do without.
+    if (msg != QTN_MSG_ABORT) converter_->Flush();
+    converter_->Reset(*word == kFullReset ? ResetKind::kFull : ResetKind::kPartial);
+  }
+  return ResetStream();
+}
+
+result_t qtnCVideoTranscodeMc::PushPacket(sample_if& sample) {
+  media_packet_t packet;
+  QTN_RETURN_IF_FAILED(ReadPacket(sample, packet));
+  packet.flags = sample.GetFlags();
+  const result_t result = converter_->PushPacket(packet);
+  if (Succeeded(result)) return result;
+
+  const codec_status_t error = converter_->GetLastError();
+  if (IsNewFailure(result, error.result)) {
+    LogError("[V%d]:%d,%d,%d,%d,%s", 696, errno, result, error.result, packet.channel,
+             error.message.c_str());
+  }
+  return result;
+}
+
+result_t qtnCVideoTranscodeMc::MakeFrame(int64_t time) {
+  media_packet_t frame;
+  frame.time = time;
+  frame.output_time = OutputTime(time);
+  result_t result = Compose(frame);
+  if (Succeeded(result) && !frame.data.empty()) result = Deliver(frame);
+  return FirstFailure(TakeSinkFailure(), result);
+}
+
+result_t qtnCVideoTranscodeMc::ResetStream() {
+  if (converter_ == nullptr) return kOk;
+  converter_->Flush();
+  const result_t result = delivery_.Flush(*output_, kLastFrameDuration);
+  return FirstFailure(TakeSinkFailure(), result);
+}
+
+}  // namespace qTarnel
