@@ -1,0 +1,22 @@
+#include "tests/fuzz/fuzz_target.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "tests/support/files.h"
+
+namespace qTarnel {
+
+void Require(bool kept, const char* promise) {
+  if (kept) return;
+  std::cerr << "broken promise: " << promise << '\n';
+  std::abort();
+}
+
+std::string ScratchFile(std::string_view name, bytes_t contents) {
+  static const temp_folder_t folder;
+  WriteFile(folder / name, AsText(contents));
+  return folder / name;
+}
+
+}  // namespace qTarnel
