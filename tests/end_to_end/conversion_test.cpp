@@ -1,0 +1,411 @@
+// What a conversion leaves in the folders and tells the host: the files, the reports, and when the
+// raw files go.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/file_tool.h"
+#include "foundation/platform/system_info.h"
+#include "pipeline/channel_key.h"
+#include "tests/support/full_disk.h"
+#include "tests/support/meeting.h"
+#include "tests/support/waiting.h"
+
+namespace qTarnel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsSupersetOf;
+using testing::MatchesRegex;
+
+constexpr int32_t kAnn = ChannelOf(1);
+constexpr int32_t kBob = ChannelOf(2);
+constexpr double kAnnHertz = 700;
+constexpr double kBobHertz = 1100;
+constexpr double kLoud = 0.8 * kToneAmplitude;
+constexpr double kQuiet = 0.05 * kToneAmplitude;
+
+const std::vector<std::string> kRawFiles = {"kelvoro_01.quex", "kelvoro_02.quex", "kelvoro_03.quex",
+                                            "quexver.tag"};
+
+void ShowAnn(test_meeting_t& meeting) {
+  meeting.AddCamera(kAnn, ColourClip(0xFF0000));
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+}
+
+// The least that gives a file of every kind.
+void RecordShortMeeting(test_meeting_t& meeting, int64_t duration_ms = 200) {
+  meeting.Start(QTN_START_SEPARATE_AUDIO);
+  ShowAnn(meeting);
+  meeting.SetUser(kAnn, "Ann");
+  meeting.SetTone(kAnn, kAnnHertz);
+  meeting.Play(40);
+  meeting.Caption("Hello", 100);
+  meeting.Play(duration_ms - 40);
+  meeting.Stop();
+}
+
+std::vector<std::string> Paths(const std::string& folder) {
+  std::vector<std::string> paths = ListFiles(folder);
+  for (std::string& path : paths) path.insert(0, folder);
+  return paths;
+}
+
+void Overwrite(const std::string& path, uint64_t position, std::string_view bytes) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(position) << bytes;
+}
+
+void ExpectProgressOnlyRises(const std::vector<convert_status_t>& statuses) {
+  EXPECT_TRUE(std::ranges::is_sorted(statuses, {}, &convert_status_t::percent));
+  EXPECT_EQ(statuses.back().percent, 100);
+}
+
+TEST(Conversion, AWholeMeetingBecomesItsFilesAndLeavesNothingElse) {
+  constexpr double kBeepHertz = 2000;
+  test_meeting_t meeting("Weekly");
+  meeting.Start(QTN_START_SEPARATE_AUDIO);
+  ShowAnn(meeting);
+  meeting.SetUser(kAnn, "Ann Lee");
+  meeting.SetUser(kBob, "Bob/\t");
+  meeting.SetTone(kAnn, kAnnHertz);
+  meeting.Play(400);
+  meeting.SetTone(kAnn, std::nullopt);
+  meeting.Pause(5000);
+  meeting.Play(200);
+  meeting.Caption("Beep", 300);
+  meeting.SetTone(QTN_MIXED_AUDIO, kBeepHertz);
+  meeting.SetTone(kBob, kBobHertz);
+  meeting.Play(300);
+  meeting.SetTone(QTN_MIXED_AUDIO, 0);
+  meeting.Play(300);
+  meeting.Stop();
+
+  meeting.Start(QTN_START_SEPARATE_AUDIO);
+  ShowAnn(meeting);
+  meeting.Play(120);
+  meeting.Caption("Bye", 200);
+  meeting.Play(280);
+  meeting.Stop();
+
+  const conversion_t conversion =
+      Convert(meeting.Folder(), {.name = "Weekly", .configure = [](qtnITarnel& converter) {
+                                   qtnPathInfo suffix = PathInfo("_x");
+                                   converter.Set(QTN_CONVERT_SET_NAME_SUFFIX, &suffix);
+                                 }});
+  EXPECT_EQ(conversion.result, kOk);
+  ExpectProgressOnlyRises(conversion.statuses);
+  EXPECT_EQ(conversion.statuses.back().path.text, meeting.Folder());
+  EXPECT_STREQ(conversion.statuses.back().audio_name.text, "Weekly_audio1_x.m4a");
+  EXPECT_EQ(ReadLogs(), "");
+  ASSERT_THAT(ListFiles(meeting.Folder()),
+              testing::UnorderedElementsAre(
+                  MatchesRegex("Audio Record/Weekly_audioAnnLee[0-9]+1_x.m4a"),
+                  MatchesRegex("Audio Record/Weekly_audioBob__[0-9]+1_x.m4a"),
+                  MatchesRegex("Audio Record/Weekly_audioBob__[0-9]+2_x.m4a"),
+                  "Weekly_audio1_x.m4a", "Weekly_audio2_x.m4a", "Weekly_video1_x.mp4",
+                  "Weekly_video1_x.vtt", "Weekly_video2_x.mp4", "Weekly_video2_x.vtt"));
+
+  const std::string base = meeting.Folder() + "Weekly_";
+  EXPECT_NEAR(ProbeMedia(base + "video1_x.mp4").video->duration_ms, 1200, 40);
+  EXPECT_NEAR(ProbeMedia(base + "video2_x.mp4").video->duration_ms, 400, 40);
+  EXPECT_EQ(ReadFile(base + "video1_x.vtt"), "WEBVTT\n\n\n00:00:00.600 --> 00:00:00.900\nBeep\n\n");
+  EXPECT_EQ(ReadFile(base + "video2_x.vtt"), "WEBVTT\n\n\n00:00:00.120 --> 00:00:00.320\nBye\n\n");
+  for (const char* name : {"video1_x.mp4", "audio1_x.m4a"}) {
+    const sound_t sound = DecodeSound(base + name);
+    EXPECT_LT(sound.Level(kBeepHertz, 0, 590), kQuiet);
+    EXPECT_GT(sound.Level(kBeepHertz, 680, 890), kLoud);
+    EXPECT_LT(sound.Level(kBeepHertz, 1000, 1200), kQuiet);
+  }
+
+  const std::vector<std::string> own = Paths(meeting.Folder() + "Audio Record/");
+  const sound_t ann = DecodeSound(own[0]);
+  const sound_t bob = DecodeSound(own[1].ends_with("1_x.m4a") ? own[1] : own[2]);
+  EXPECT_NEAR(ann.DurationMs(), 1200, 100);
+  EXPECT_NEAR(ann.DurationMs(), bob.DurationMs(), 40);
+  EXPECT_GT(ann.Level(kAnnHertz, 100, 400), kLoud);
+  EXPECT_GT(bob.Level(kBobHertz, 700, 1200), kLoud);
+  EXPECT_LT(bob.Level(kBobHertz, 0, 580), kQuiet);
+  EXPECT_LT(bob.Level(kAnnHertz, 0, 1200), kQuiet);
+  const std::span anns_silence = std::span(ann.samples).subspan(ann.sample_rate * 6 / 10);
+  EXPECT_LT(std::ranges::max(anns_silence), 10);
+}
+
+TEST(Conversion, ParticipantsLineUpWhateverTheirFormatAndRhythm) {
+  test_meeting_t meeting;
+  meeting.SetPaced(false);
+  meeting.Start(QTN_START_SEPARATE_AUDIO);
+  meeting.SetUser(kAnn, "Ann");
+  meeting.SetUser(kBob, "Bob");
+  const auto push = [&](audio_side_info_t side) {
+    const std::vector<uint8_t> pcm(side.sample_rate / 100 * side.channels * sizeof(int16_t));
+    meeting.Push(QTN_MEDIA_PCM, pcm, BytesOf(side));
+  };
+  // Ann is in another format than the meeting and then falls silent; Bob's packets come in pairs.
+  push({48000, kAnn, 2});
+  for (int pair = 0; pair < 60; ++pair) {
+    push({32000, kBob, 1});
+    push({32000, kBob, 1});
+    meeting.Play(20);
+  }
+  meeting.Stop();
+
+  EXPECT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadLogs(), "");
+  const std::vector<std::string> own = Paths(meeting.Folder() + "Audio Record/");
+  ASSERT_EQ(own.size(), 2);
+  EXPECT_EQ(ProbeMedia(own[0]).audio->channels, 2);
+  for (const std::string& path : own) EXPECT_NEAR(DecodeSound(path).DurationMs(), 1250, 50) << path;
+}
+
+TEST(Conversion, AParticipantWhoRejoinsUnderAnotherChannelKeepsOneFile) {
+  test_meeting_t meeting;
+  meeting.Start(QTN_START_SEPARATE_AUDIO);
+  for (const int32_t channel : {ChannelOf(1), ChannelOf(7)}) {
+    meeting.SetUser(channel, "user-17", {}, {.kind = QTN_USER_IDENTITY});
+    meeting.SetUser(channel, "Ann");
+    meeting.SetTone(channel, kAnnHertz);
+    meeting.Play(300);
+    meeting.SetTone(channel, std::nullopt);
+  }
+  meeting.Stop();
+
+  EXPECT_EQ(Convert(meeting.Folder()).result, kOk);
+  const std::vector<std::string> own = Paths(meeting.Folder() + "Audio Record/");
+  ASSERT_THAT(own, ElementsAre(HasSubstr("/audioAnn")));
+  EXPECT_GT(DecodeSound(own[0]).Level(kAnnHertz, 100, 600), kLoud);
+}
+
+TEST(Conversion, ParticipantsBeyondThe81stGetNoFileAndKeepTheRawFiles) {
+  test_meeting_t meeting;
+  meeting.Start(QTN_START_SEPARATE_AUDIO);
+  for (int32_t participant = 1; participant <= 83; ++participant) {
+    meeting.SetTone(ChannelOf(participant), kAnnHertz);
+  }
+  meeting.Play(20);
+  meeting.Stop();
+
+  EXPECT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ListFiles(meeting.Folder() + "Audio Record/").size(), 81);
+  EXPECT_THAT(ReadLogs(), HasSubstr("[1S815]:TooManySeparateAudioFiles."));
+  EXPECT_THAT(ListFiles(meeting.Folder()), IsSupersetOf(kRawFiles));
+}
+
+TEST(Conversion, AStartWithoutMediaDoesNotCostTheRestOfTheMeeting) {
+  test_meeting_t meeting;
+  meeting.Start();
+  meeting.Stop();
+  meeting.Start();
+  meeting.Pause(1000);
+  ShowAnn(meeting);
+  meeting.Play(40);
+  meeting.Caption("Hello", 100);
+  meeting.Play(360);
+  meeting.Stop();
+
+  EXPECT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_NEAR(ProbeMedia(meeting.Folder() + "video2.mp4").video->duration_ms, 400, 40);
+  EXPECT_THAT(ReadFile(meeting.Folder() + "video2.vtt"), HasSubstr("00:00:00.040 --> "));
+}
+
+// Something done to a finished recording, or to the way it is converted.
+struct mishap_t {
+  const char* what;
+  std::function<void(const std::string& folder, convert_options_t& options)> arrange;
+  Kind reported = Kind::kOk;
+  const char* logged = nullptr;
+};
+
+void ExpectRawFilesSurvive(const std::vector<mishap_t>& mishaps) {
+  test_meeting_t meeting;
+  RecordShortMeeting(meeting);
+  for (const mishap_t& mishap : mishaps) {
+    SCOPED_TRACE(mishap.what);
+    const temp_folder_t folder;
+    fs::copy(meeting.Folder(), folder.Path());
+    convert_options_t options;
+    mishap.arrange(folder.Path(), options);
+    const std::vector<std::string> before = ListFiles(folder.Path());
+
+    EXPECT_EQ(KindOf(Convert(folder.Path(), options).result), mishap.reported);
+    EXPECT_THAT(ListFiles(folder.Path()), IsSupersetOf(before));
+    if (mishap.logged != nullptr) {
+      EXPECT_THAT(ReadLogs(), HasSubstr(mishap.logged));
+    } else {
+      EXPECT_EQ(ReadLogs(), "");
+    }
+    fs::remove_all(GetDiagnosticReportsDir());
+    fs::remove_all(GetPreferencesDir());
+  }
+}
+
+// No file can be created under these names.
+auto Block(std::vector<std::string> names) {
+  return [names](const std::string& folder, convert_options_t&) {
+    for (const std::string& name : names) fs::create_directory(folder + name);
+  };
+}
+
+auto Damage(std::string name) {
+  return [name](const std::string& folder, convert_options_t& options) {
+    const size_t middle = fs::file_size(folder + name) / 2;
+    Overwrite(folder + name, ReadFile(folder + name).find("\x58\xF1\x05\x2C", middle), "????");
+    options.skip_verification = true;
+  };
+}
+
+TEST(Conversion, ARefusedFolderReachesTheHostAndKeepsItsFiles) {
+  std::optional<free_space_t> free_space;
+  ExpectRawFilesSurvive({
+      {"no event file", [](auto& folder, auto&) { fs::remove(folder + "kelvoro_02.quex"); },
+       Kind::kRawFilesMissing, "[Z1915]"},
+      {"no tag file", [](auto& folder, auto&) { fs::remove(folder + "quexver.tag"); },
+       Kind::kVerificationFailed, "[Z1915]"},
+      {"changed", [](auto& folder, auto&) { fs::resize_file(folder + "kelvoro_03.quex", 2000); },
+       Kind::kVerificationFailed, "[Z1915]"},
+      {"ten bytes",
+       [](auto& folder, auto& options) {
+         fs::resize_file(folder + "kelvoro_01.quex", 10);
+         options.skip_verification = true;
+       },
+       Kind::kIoError, "[Z1915]"},
+      {"no records",
+       [](auto& folder, auto& options) {
+         fs::resize_file(folder + "kelvoro_01.quex", 500);
+         options.skip_verification = true;
+       },
+       Kind::kBadSize, "[S504]"},
+      {"no room", [&](auto&, auto&) { free_space.emplace(200); }, Kind::kLowDiskSpace, "[Z1915]"},
+  });
+}
+
+TEST(Conversion, KeepsTheRawFilesWhenAskedOrInDoubt) {
+  ExpectRawFilesSurvive({
+      {"the host asks", [](auto&, auto& options) { options.keep_raw_files = true; }},
+      {"the user asks",
+       [](auto&, auto&) { WriteFile(GetPreferencesDir() + "preferences", "CleanTemp=0\n"); }},
+      {"an output has its fallback name", Block({"video1.mp4.tmp"})},
+      {"damaged media", Damage("kelvoro_01.quex"), Kind::kOk, "[S504]"},
+      {"damaged events", Damage("kelvoro_02.quex"), Kind::kOk, "[H"},
+      {"damaged separate audio", Damage("kelvoro_03.quex"), Kind::kOk, "[1S173]"},
+  });
+}
+
+TEST(Conversion, AFileThatCannotBeWrittenReachesTheHostAndKeepsTheRawFiles) {
+  ExpectRawFilesSurvive({
+      {"MP4", Block({"video1.mp4.tmp", "quex_0.mp4.tmp"}), Kind::kNotOpen, "[S504]"},
+      {"M4A", Block({"audio1.m4a"}), Kind::kMp4IoError, "[S504]"},
+      {"WebVTT", Block({"video1.vtt"}), Kind::kIoError, "[S867]"},
+      {"participant", [](auto& folder, auto&) { WriteFile(folder + "Audio Record", ""); },
+       Kind::kNotOpen, "[Z1944]"},
+  });
+}
+
+TEST(Conversion, KeepsTheRawFilesWhenTheDiskFills) {
+  test_meeting_t meeting;
+  RecordShortMeeting(meeting, 1000);
+  const file_size_limit_t limit(1500);
+  EXPECT_TRUE(Failed(Convert(meeting.Folder()).result));
+  EXPECT_THAT(ListFiles(meeting.Folder()), IsSupersetOf(kRawFiles));
+  EXPECT_FALSE(fs::exists(meeting.Folder() + "video1.mp4"));
+  EXPECT_FALSE(fs::exists(meeting.Folder() + "audio1.m4a"));
+}
+
+TEST(Conversion, IntoAnotherFolderRemovesNeitherFoldersRecording) {
+  test_meeting_t meeting, neighbour;
+  RecordShortMeeting(meeting);
+  RecordShortMeeting(neighbour);
+  EXPECT_EQ(Convert(meeting.Folder(), {.output_folder = neighbour.Folder()}).result, kOk);
+  EXPECT_EQ(ListFiles(meeting.Folder()), kRawFiles);
+  EXPECT_THAT(ListFiles(neighbour.Folder()), IsSupersetOf(kRawFiles));
+  EXPECT_TRUE(fs::exists(neighbour.Folder() + "video1.mp4"));
+}
+
+TEST(Conversion, ARecordingCutOffMidRecordConvertsUpToTheCut) {
+  test_meeting_t meeting;
+  RecordShortMeeting(meeting, 1000);
+  const std::string media = meeting.Folder() + "kelvoro_01.quex";
+  fs::resize_file(media, fs::file_size(media) / 2 + 1);
+  fs::remove(meeting.Folder() + "quexver.tag");
+
+  const conversion_t conversion = Convert(meeting.Folder(), {.skip_verification = true});
+  EXPECT_EQ(conversion.result, kOk);
+  ExpectProgressOnlyRises(conversion.statuses);
+  ExpectDecodesSilently(meeting.Folder() + "video1.mp4");
+  EXPECT_NEAR(ProbeMedia(meeting.Folder() + "video1.mp4").video->duration_ms, 500, 60);
+}
+
+TEST(Conversion, EveryQueuedFolderReportsItsOwnEnding) {
+  const temp_folder_t root;
+  for (const char* name : {"a", "b", "c", "d"}) fs::create_directory(root / name);
+  test_meeting_t second("Two", root / "b/"), fourth("", root / "d/");
+  RecordShortMeeting(second);
+  RecordShortMeeting(fourth);
+  WriteFile(root / "c/kelvoro_01.quex", "no tag");
+  WriteFile(root / "c/kelvoro_02.quex", "no tag");
+
+  test_host_t host;
+  const auto converter = MakeConverter(host);
+  for (const std::string_view name : {"d/", "c/", "b/", "a/"}) {
+    qtnPathInfo folder = PathInfo(root / name);
+    qtnPathInfo recording_name = PathInfo(name == "b/" ? "Two" : "");
+    ASSERT_EQ(converter->AddTask(nullptr, &folder, &recording_name, &folder), kOk);
+  }
+  ASSERT_EQ(converter->Init(), kOk);
+  // All end before the first poll, and the failures cost the others nothing.
+  ASSERT_TRUE(WaitUntil([&] { return !fs::exists(root / "d/quexver.tag"); }));
+  PollUntil(*converter,
+            [&] { return host.statuses.size() > 3 && host.statuses.back().percent == 100; });
+
+  std::vector<std::pair<std::string, result_t>> endings;
+  for (const convert_status_t& status : host.statuses) {
+    if (status.percent < 100 && status.result == kOk) continue;
+    endings.emplace_back(file_tool_t::folder_name(status.path.text), status.result);
+  }
+  using testing::Pair;
+  EXPECT_THAT(endings, ElementsAre(Pair("a", 614), Pair("b", 0), Pair("c", 622), Pair("d", 0)));
+  EXPECT_THAT(ListFiles(root / "b/"),
+              ElementsAre(HasSubstr("Audio Record/Two_audioAnn"), "Two_audio1.m4a",
+                          "Two_video1.mp4", "Two_video1.vtt"));
+  EXPECT_EQ(ListFiles(root / "d/").size(), 4);
+}
+
+TEST(Conversion, UninitAtAnyMomentIsQuickAndLosesNothing) {
+  test_meeting_t meeting;
+  RecordShortMeeting(meeting, 1000);
+  // Each appears at a later stage of the conversion.
+  for (const char* sign : {"", "video1.mp4.tmp", "video1.vtt", "video1.mp4", "Audio Record"}) {
+    SCOPED_TRACE(sign);
+    const temp_folder_t folder;
+    fs::copy(meeting.Folder(), folder.Path());
+    test_host_t host;
+    const auto converter = MakeConverter(host);
+    qtnPathInfo path = PathInfo(folder.Path());
+    ASSERT_EQ(converter->AddTask(&path), kOk);
+    ASSERT_EQ(converter->Init(), kOk);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return fs::exists(folder / sign) || fs::exists(folder / "Audio Record"); }));
+
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(converter->Uninit(), kOk);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+
+    // Either it had finished, or it can be done again.
+    if (fs::exists(folder / "kelvoro_01.quex")) {
+      if (fs::exists(folder / "video1.mp4")) {
+        EXPECT_NEAR(ProbeMedia(folder / "video1.mp4").video->duration_ms, 1000, 40);
+      }
+      ASSERT_THAT(ListFiles(folder.Path()), IsSupersetOf(kRawFiles));
+      EXPECT_EQ(Convert(folder.Path()).result, kOk);
+    }
+    EXPECT_THAT(ListFiles(folder.Path()),
+                IsSupersetOf({MatchesRegex("Audio Record/.*m4a"), MatchesRegex("video1.mp4")}));
+    EXPECT_EQ(ReadLogs(), "");
+  }
+}
+
+}  // namespace
+}  // namespace qTarnel
