@@ -7,8 +7,8 @@ namespace {
 
 constexpr std::array<uint8_t, 3> kSignature = {'q', 'p', 'k'};
 constexpr size_t kTagOffset = 1 + kSignature.size();
-constexpr size_t kRunBytes = 2;
-constexpr size_t kLongestRun = 255;
+constexpr int64_t kRunBytes = 2;
+constexpr int64_t kLongestRun = 255;
 
 enum class Tag : uint8_t { kLayer = 'L', kPlace = 'P', kMask = 'A' };
 
@@ -41,14 +41,14 @@ status_t ReadMask(bytes_t body, image_buffer_t& mask) {
   const qpkSize size = {reader.Word(), reader.Word()};
   if (!reader.Ok() || !IsPictureSize(size)) return kBadUnit;
   bytes_t runs = body.subspan(reader.Position() / 8);
-  if (runs.size() / kRunBytes * kLongestRun < static_cast<size_t>(size.width * size.height)) {
+  if (std::ssize(runs) / kRunBytes * kLongestRun < int64_t{size.width} * size.height) {
     return kBadUnit;
   }
 
   const plane_t& plane = mask.Reshape(size, QPK_FORMAT_I400).planes[0];
   for (int32_t y = 0; y < plane.height; ++y) {
     for (int32_t x = 0; x < plane.width; runs = runs.subspan(kRunBytes)) {
-      if (runs.size() < kRunBytes || runs[0] > plane.width - x) return kBadUnit;
+      if (std::ssize(runs) < kRunBytes || runs[0] > plane.width - x) return kBadUnit;
       std::fill_n(plane.Row(y) + x, runs[0], runs[1]);
       x += runs[0];
     }

@@ -60,12 +60,21 @@ status_t stream_decoder_t::Open() {
   return kOk;
 }
 
+// The library may blame a key frame, or the frame after it, for the remains of a damaged packet. So
+// a key frame has a second try, and after any failure starts with a new decoder where it can.
 status_t stream_decoder_t::Decode(bytes_t packet, std::optional<image_t>& picture) {
   const status_t status = DecodeOnce(packet, picture);
-  // The library may blame a packet for the remains of a damaged one before it. A key frame builds
-  // on nothing, so it can have a second try.
-  if (status.Failed() && Holds(packet, NalType::kKeySlice)) return DecodeOnce(packet, picture);
-  return status;
+  has_failed_ |= status.Failed();
+  if (!has_failed_ || !Holds(packet, NalType::kKeySlice)) return status;
+
+  if (Holds(packet, NalType::kSequenceParameters) && Holds(packet, NalType::kPictureParameters)) {
+    QPK_RETURN_IF_FAILED(Open());
+  } else if (!status.Failed()) {
+    return status;
+  }
+  const status_t second_try = DecodeOnce(packet, picture);
+  has_failed_ = second_try.Failed();
+  return second_try;
 }
 
 status_t stream_decoder_t::DecodeOnce(bytes_t packet, std::optional<image_t>& picture) {

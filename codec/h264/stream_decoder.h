@@ -27,6 +27,7 @@ class stream_decoder_t {
   status_t DecodeOnce(bytes_t packet, std::optional<image_t>& picture);
 
   std::unique_ptr<ISVCDecoder, closer_t> library_;
+  bool has_failed_ = false;  // since the library was made
 };
 
 }  // namespace qpk

@@ -16,6 +16,7 @@ enum class NalType : uint8_t {
   kSlice = 1,
   kKeySlice = 5,
   kSequenceParameters = 7,
+  kPictureParameters = 8,
   kPrivate = 30,  // one that the standard leaves to applications
 };
 

@@ -9,7 +9,7 @@
 namespace qpk {
 namespace {
 
-constexpr uint8_t kBlack[image_t::kColourPlanes] = {0, 128, 128};
+constexpr uint8_t kNoChroma = 128;
 constexpr int kDegreesPerRotation = 90;
 constexpr int kFractionBits = 8;
 constexpr int kWhole = 1 << kFractionBits;
@@ -48,7 +48,8 @@ void FillPlane(const plane_t& plane, uint8_t value) {
 }
 
 void FillBlack(const image_t& target) {
-  for (size_t i = 0; i < target.plane_count; ++i) FillPlane(target.planes[i], kBlack[i]);
+  for (size_t i = 0; i < target.plane_count; ++i)
+    FillPlane(target.planes[i], i == 0 ? 0 : kNoChroma);
 }
 
 qpkSize RotatedSize(qpkSize size, qpkRotation rotation) {

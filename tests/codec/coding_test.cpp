@@ -149,7 +149,7 @@ TEST(CodecEncoder, RepeatsUnchangedPicturesInAFewBytesAndGoesOnRightAfterThem) {
     EXPECT_THAT(key_frames, ElementsAre(0, 10, 250));
     const std::vector<frame_t> frames = PlayOnBothDecoders(units);
     for (int i = 0; i < std::ssize(frames); ++i) {
-      EXPECT_GT(LumaPsnr(frames[i], footage[shown(i)]), 38) << i;
+      EXPECT_GT(Psnr(frames[i], footage[shown(i)]), 38) << i;
     }
   }
 }
@@ -166,7 +166,7 @@ TEST(CodecEncoder, GivesAFrameForNoiseAndARepeatAtEverySize) {
         if (i % 2 == 0) std::ranges::generate(noise.i420, [&] { return random() % 2 * 255; });
         units.push_back(Encode(*encoder, noise));
       }
-      EXPECT_GT(LumaPsnr(PlayOnBothDecoders(units).at(3), noise), 20);
+      EXPECT_GT(Psnr(PlayOnBothDecoders(units).at(3), noise), 20);
     }
   }
 }

@@ -1,9 +1,6 @@
 #include "tests/codec/module_objects.h"
 
-#include <cmath>
 #include <span>
-
-#include "tests/support/files.h"
 
 namespace qTarnel {
 namespace {
@@ -67,15 +64,6 @@ frame_t FrameOf(const qpkPicture& picture) {
   return frame;
 }
 
-double LumaPsnr(const frame_t& a, const frame_t& b) {
-  double squares = 0;
-  for (int64_t i = 0; i < Area(a.size); ++i) {
-    const int error = static_cast<uint8_t>(a.i420.at(i)) - static_cast<uint8_t>(b.i420.at(i));
-    squares += error * error;
-  }
-  return 10 * std::log10(255.0 * 255.0 * static_cast<double>(Area(a.size)) / (squares + 1));
-}
-
 access_unit_t UnitOf(const qpkEncodedFrame& frame) {
   std::string from_units;
   for (const qpkNalUnit& unit : std::span(frame.nal_units, frame.nal_count)) {
@@ -87,11 +75,9 @@ access_unit_t UnitOf(const qpkEncodedFrame& frame) {
 }
 
 std::vector<frame_t> Play(const std::vector<access_unit_t>& units) {
-  const temp_folder_t folder;
   std::string stream;
   for (const access_unit_t& unit : units) stream += unit.bytes;
-  WriteFile(folder / "stream.h264", stream);
-  return DecodeFrames(folder / "stream.h264");
+  return DecodeStream(stream);
 }
 
 module_ptr_t<qpkIVpp> MakeVpp() {

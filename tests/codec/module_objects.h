@@ -24,7 +24,6 @@ qpkPicture Describe(frame_t& frame);
 // Its luma plane, as an alpha picture.
 qpkPicture DescribeLuma(frame_t& frame);
 frame_t FrameOf(const qpkPicture& picture);
-double LumaPsnr(const frame_t& a, const frame_t& b);
 
 access_unit_t UnitOf(const qpkEncodedFrame& frame);
 // By ffmpeg, which must have nothing to say.

@@ -54,15 +54,13 @@ TEST_F(CodecVpp, ConvertsPackedRowsStoredEitherWayUp) {
 
 TEST_F(CodecVpp, ScalesNearlyAsFfmpegDoes) {
   const auto render = [](extent_t size) {
-    const std::string scale = std::to_string(size.width) + ':' + std::to_string(size.height);
-    return frame_t{size, Ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=640x360,scale=" + scale,
-                                 "-frames:v", "1", "-f", "rawvideo", "-"})};
+    return RenderFrames("testsrc2=s=640x360", size, 1).at(0);
   };
   frame_t source = render({640, 360});
   for (const extent_t size : {extent_t{256, 144}, {416, 234}}) {
     frame_t scaled = FlatFrame(size, kBlack);
     ASSERT_EQ(Process(QPK_VPP_SCALE, Describe(source), Describe(scaled)), QPK_OK);
-    EXPECT_GT(LumaPsnr(scaled, render(size)), 40) << size.width;
+    EXPECT_GT(Psnr(scaled, render(size)), 40) << size.width;
   }
 }
 
