@@ -9,6 +9,18 @@ namespace {
 
 constexpr status_t kNotConfigured = {QPK_ERROR_STATE, "no parameters are set"};
 
+// A screen may be larger than H.264 allows, and is better recorded smaller than not at all.
+qpkSize ShrunkToLevel(qpkSize size) {
+  constexpr int32_t kLevelMacroblocks = 36864;
+  if (!IsPictureSize(size)) return size;
+  qpkSize shrunk = size;
+  while (Macroblocks(shrunk.width) * Macroblocks(shrunk.height) > kLevelMacroblocks) {
+    shrunk.width = (Macroblocks(shrunk.width) - 1) * kMacroblockSize;
+    shrunk.height = EvenDown(size.height * shrunk.width / size.width);
+  }
+  return shrunk;
+}
+
 uint32_t FrameWordOf(const qpkPicture& picture) {
   if (picture.info == nullptr || picture.info_length < sizeof(qpkSourceInfo)) return 0;
   return As<qpkSourceInfo>(picture.info).frame_word;
@@ -40,12 +52,8 @@ qpkResult encoder_t::Encode(const qpkPicture* picture, const qpkEncodedFrame** o
     *out = nullptr;
     if (!stream_.IsOpen()) return kNotConfigured;
 
-    if (refresh && stream_.CanRepeat()) {
-      QPK_RETURN_IF_FAILED(stream_.Repeat(frame_));
-    } else {
-      const std::optional<image_t> image = ImageOf(*picture, QPK_FORMAT_I420);
-      QPK_RETURN_IF_FAILED(image ? stream_.Encode(*image, frame_) : kBadPicture);
-    }
+    const bool repeat = refresh && stream_.CanRepeat();
+    QPK_RETURN_IF_FAILED(repeat ? stream_.Repeat(frame_) : EncodePicture(*picture));
     *out = frame_.Record(FrameWordOf(*picture));
     return kOk;
   });
@@ -93,7 +101,17 @@ status_t encoder_t::Configure(const qpkEncoderParams& params) {
   if (params.layer_count != 1) return {QPK_ERROR_UNSUPPORTED, "a stream has one layer"};
   const qpkEncoderLayer& layer = params.layers[0];
   size_ = {layer.width, layer.height};
-  return stream_.Open(type_, size_);
+  coded_size_ = type_ == QPK_ENCODER_SCREEN ? ShrunkToLevel(size_) : size_;
+  return stream_.Open(type_, coded_size_);
+}
+
+status_t encoder_t::EncodePicture(const qpkPicture& picture) {
+  const std::optional<image_t> image = ImageOf(picture, QPK_FORMAT_I420);
+  if (!image) return kBadPicture;
+  if (coded_size_ == size_) return stream_.Encode(*image, frame_);
+  if (!LiesInside(RectOf(size_), image->Size())) return kSizesDiffer;
+  scaler_.Scale(image->Part(RectOf(size_)), shrunk_.Reshape(coded_size_, QPK_FORMAT_I420));
+  return stream_.Encode(shrunk_.Image(), frame_);
 }
 
 status_t encoder_t::CheckFrameBuffers(const qpkFrameBuffers& buffers) const {

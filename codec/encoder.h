@@ -2,6 +2,7 @@
 #pragma once
 
 #include "codec/h264/stream_encoder.h"
+#include "codec/pixels/painting.h"
 #include "codec/reporter.h"
 #include "qpk/encoder.h"
 
@@ -18,6 +19,7 @@ class encoder_t final : public qpkIEncoder {
 
  private:
   status_t Configure(const qpkEncoderParams& params);
+  status_t EncodePicture(const qpkPicture& picture);
   status_t CheckFrameBuffers(const qpkFrameBuffers& buffers) const;
   void Link(uintptr_t link);
 
@@ -25,8 +27,11 @@ class encoder_t final : public qpkIEncoder {
   reporter_t reporter_{Component::kEncoder};
   bool initialized_ = false;
   qpkSize size_ = {};
+  qpkSize coded_size_ = {};
   uintptr_t link_ = 0;
   bool refresh_ = false;
+  scaler_t scaler_;
+  image_buffer_t shrunk_;
   stream_encoder_t stream_;
   coded_frame_t frame_;
 };

@@ -11,7 +11,7 @@ inline constexpr int32_t QPK_KEY_FRAME_INTERVAL = 240;  // under 10 s at 25 fram
 
 enum qpkEncoderType : int32_t {
   QPK_ENCODER_VIDEO = 0,
-  QPK_ENCODER_SCREEN = 4,
+  QPK_ENCODER_SCREEN = 4,  // shrinks a picture that is larger than H.264 level 5.1 allows
 };
 
 enum qpkEncoderMode : int32_t {

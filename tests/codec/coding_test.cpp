@@ -171,6 +171,14 @@ TEST(CodecEncoder, GivesAFrameForNoiseAndARepeatAtEverySize) {
   }
 }
 
+TEST(CodecEncoder, ShrinksAScreenThatIsTooLargeForH264) {
+  frame_t screen = FlatFrame({5120, 2880}, kWhite);
+  Paint(screen, {5000, 2800, 120, 80}, kRed);
+  const frame_t shown = Play({Encode(*MakeEncoder(QPK_ENCODER_SCREEN, screen.size), screen)}).at(0);
+  EXPECT_EQ(shown.size, (extent_t{4096, 2304}));
+  EXPECT_TRUE(IsNear(shown.Mean({4004, 2244, 92, 60}), YuvOf(kRed)));
+}
+
 TEST(CodecEncoder, TrustsARefreshOnceAndStartsAKeyFrameForAnotherLink) {
   const auto encoder = MakeEncoder(QPK_ENCODER_VIDEO, kSize);
   const auto encode = [&](uintptr_t link, uint32_t rgb) {
