@@ -7,9 +7,10 @@
 
 namespace qTarnel {
 
-std::unique_ptr<qtnITarnel, interface_deleter_t> MakeConverter(test_host_t& host) {
+std::unique_ptr<qtnITarnel, interface_deleter_t> MakeConverter(test_host_t& host,
+                                                               create_converter_t create) {
   qtnITarnel* converter = nullptr;
-  EXPECT_EQ(CreateTarnelInterface(&converter), kOk);
+  EXPECT_EQ(create(&converter), kOk);
   EXPECT_EQ(converter->Set(QTN_CONVERT_SET_CALLBACK, static_cast<qtnIMsgCallBack*>(&host)), kOk);
   return std::unique_ptr<qtnITarnel, interface_deleter_t>(converter);
 }
@@ -26,7 +27,7 @@ void PollUntil(qtnITarnel& converter, const std::function<bool()>& done) {
 
 conversion_t Convert(const std::string& folder, const convert_options_t& options) {
   test_host_t host;
-  const auto converter = MakeConverter(host);
+  const auto converter = MakeConverter(host, options.create);
   int32_t keep = options.keep_raw_files;
   int32_t skip = options.skip_verification;
   converter->Set(QTN_CONVERT_SET_KEEP_RAW_FILES, &keep);

@@ -131,12 +131,15 @@ class test_meeting_t : no_copy {
   uint64_t separate_audio_size_ = 0;
 };
 
+using create_converter_t = decltype(&CreateTarnelInterface);
+
 struct convert_options_t {
   std::string name;
   std::string output_folder;  // the recording's own when empty
   bool keep_raw_files = false;
   bool skip_verification = false;
-  std::function<void(qtnITarnel&)> configure;  // runs before `AddTask`
+  std::function<void(qtnITarnel&)> configure;         // runs before `AddTask`
+  create_converter_t create = CreateTarnelInterface;  // or that of another copy of the module
 };
 
 struct conversion_t {
@@ -144,7 +147,8 @@ struct conversion_t {
   std::vector<convert_status_t> statuses;
 };
 
-std::unique_ptr<qtnITarnel, interface_deleter_t> MakeConverter(test_host_t& host);
+std::unique_ptr<qtnITarnel, interface_deleter_t> MakeConverter(
+    test_host_t& host, create_converter_t create = CreateTarnelInterface);
 // Moves the timers on and polls, until `done` says that the host has heard enough.
 void PollUntil(qtnITarnel& converter, const std::function<bool()>& done);
 // Converts one folder until it is reported as finished or failed, and destroys the converter.
