@@ -29,12 +29,12 @@ const clip_t& CameraClip(const bench_options_t& options, int camera) {
       shot + Format(",loop=-1:1000,trim=start_frame=%d,setpts=N/25/TB,fps=25%s", camera * 3,
                     camera % 4 < 2 ? "" : ",hflip");
   return MakeClip(source, {640, 360}, ClipFrames(options),
-                  {"-profile:v", "baseline", "-b:v", "600k"});
+                  {"-profile:v", "baseline", "-b:v", "600k", "-v", "error"});
 }
 
 const clip_t& ScreenClip(const bench_options_t& options) {
   return MakeClip(Format("movie=%s,fps=1,scale=1920:1080,fps=25", kDesktop), {1920, 1080},
-                  ClipFrames(options));
+                  ClipFrames(options), {"-profile:v", "baseline", "-v", "error"});
 }
 
 }  // namespace qTarnel
