@@ -11,13 +11,22 @@ constexpr uint8_t kEscape = 3;
 constexpr int kZerosBeforeEscape = 2;
 constexpr size_t kLengthBytes = 4;
 
-// Calls `use` for each unit. False when the lengths do not add up to the packet.
+// Annex B that opens with a short start code reads as a length of 256 to 511, and now and then that
+// is just what the packet has left. But what follows is then no unit: a picture's first slice
+// begins with the bit that a unit's header forbids, and further units bring start codes of their
+// own.
+bool CouldBeUnit(bytes_t bytes) {
+  constexpr uint8_t kForbiddenBit = 0x80;
+  return (bytes[0] & kForbiddenBit) == 0 && std::ranges::search(bytes, kShortStartCode).empty();
+}
+
+// Calls `use` for each unit. False when the lengths do not divide the packet into units.
 template <typename Use>
 bool ForEachUnitByLength(bytes_t packet, Use use) {
   while (packet.size() > kLengthBytes) {
     const uint32_t length = bit_reader_t(packet).Bits(kLengthBytes * 8);
     packet = packet.subspan(kLengthBytes);
-    if (length == 0 || length > packet.size()) return false;
+    if (length == 0 || length > packet.size() || !CouldBeUnit(packet.first(length))) return false;
     use(packet.first(length));
     packet = packet.subspan(length);
   }

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "codec/h264/syntax.h"
 #include "tarnel/callbacks.h"
 #include "tests/codec/module_objects.h"
 #include "tests/support/stream_extras.h"
@@ -32,6 +33,19 @@ std::vector<frame_t> PlayOnBothDecoders(const std::vector<access_unit_t>& units)
     EXPECT_TRUE(FrameOf(decoder.picture).i420 == frames[i].i420) << i;
   }
   return frames;
+}
+
+TEST(Syntax, AStartCodeIsNotTakenForTheLengthItHappensToSpell) {
+  std::vector<uint8_t> spare;
+  for (std::vector<uint8_t> packet : {std::vector<uint8_t>{0, 0, 1, 0x41, 0x9A},
+                                      std::vector<uint8_t>{0, 0, 1, 0x41, 0x42, 0, 0, 1, 0x41}}) {
+    packet.resize(4 + 0x141, 0x55);
+    EXPECT_EQ(qpk::AsAnnexB(packet, spare).data(), packet.data());
+  }
+  std::vector<uint8_t> with_length = {0, 0, 1, 0x41, 0x65};
+  with_length.resize(4 + 0x141, 0x55);
+  const qpk::bytes_t converted = qpk::AsAnnexB(with_length, spare);
+  EXPECT_EQ(qpk::AfterStartCode(converted).size(), 0x141u);
 }
 
 TEST(CodecDecoder, MatchesFfmpegAcrossProfilesAndSizesThoughTheCallerDrawsOnItsPictures) {
