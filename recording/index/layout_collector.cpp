@@ -1,6 +1,7 @@
 #include "recording/index/layout_collector.h"
 
 #include <cmath>
+#include <utility>
 
 #include "pipeline/media_type.h"
 
@@ -9,6 +10,8 @@ namespace {
 
 constexpr size_t kMaxShareTiles = 7;
 constexpr size_t kMaxShareGalleryTiles = 50;
+// A gallery's grid is at most 10 x 10; a larger one shows its first tiles.
+constexpr size_t kMaxGalleryTiles = 100;
 // Far more than fit into a picture. Every change of a setting copies them.
 constexpr size_t kMaxExtras = 1024;
 // Beyond any picture and any fraction of a container, yet safe to scale and add in 32 bits.

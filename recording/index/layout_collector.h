@@ -9,9 +9,6 @@
 
 namespace qTarnel {
 
-// A gallery's grid is at most 10 x 10; a larger one shows its first tiles.
-inline constexpr size_t kMaxGalleryTiles = 100;
-
 class layout_collector_t : no_copy {
  public:
   // Appends to the draft's views. No layout gets a time before `earliest`, which is at least 1.

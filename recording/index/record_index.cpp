@@ -20,6 +20,7 @@ void CheckOpeningChunk(const chunk_walker_t& chunks) {
   }
 }
 
+// A view may begin before its first layout does.
 int64_t TakeOverTime(const index_record_t& layout, const index_record_t& before) {
   return layout.head == before.head ? layout.time : layout.head->time;
 }

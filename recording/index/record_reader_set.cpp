@@ -3,8 +3,7 @@
 namespace qTarnel {
 
 record_reader_set_t::record_reader_set_t(const folder_settings_t& settings, result_t& result)
-    : recording_folder_(settings.recording_folder),
-      media_file_(settings.SourcePath(kMediaFileName), result),
+    : media_file_(settings.SourcePath(kMediaFileName), result),
       reader_(media_file_),
       event_file_(settings.SourcePath(kEventFileName)),
       index_(event_file_, media_file_.Version()) {}

@@ -4,8 +4,6 @@
 // whose thread alone uses it until the graph is gone.
 #pragma once
 
-#include <string>
-
 #include "foundation/folder_settings.h"
 #include "recording/format/record_reader.h"
 #include "recording/index/record_index.h"
@@ -26,10 +24,8 @@ class record_reader_set_t : no_copy {
   record_index_t& Index() { return index_; }
   // For its version and its percentage.
   const record_file_t& MediaFile() const { return media_file_; }
-  const std::string& RecordingFolder() const { return recording_folder_; }
 
  private:
-  const std::string recording_folder_;
   record_file_t media_file_;
   record_reader_t reader_;
   io_read_t event_file_;

@@ -1,5 +1,6 @@
 // What scan_pass_t does with each event.
 #include <bit>
+#include <utility>
 
 #include "foundation/clock.h"
 #include "foundation/text.h"

@@ -25,8 +25,6 @@ struct grid_t {
   // The same grid, turned where need be so that it is no wider than high, counted in tiles.
   grid_t Upright() const { return {std::min(columns, rows), std::max(columns, rows), tile}; }
 
-  friend bool operator==(const grid_t&, const grid_t&) = default;
-
   int32_t columns = 1;
   int32_t rows = 1;
   extent_t tile;

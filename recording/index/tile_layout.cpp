@@ -90,6 +90,7 @@ grid_t StripGrid(int32_t count, int32_t host_width, extent_t area, float scale) 
   const auto grid = [&] { return ColumnGrid(count, Times(kStripTileStep, steps), area.height); };
 
   const int32_t room = area.width - kStripTileStep.width;
+  // A strip may end up filling the room exactly, but not start out so.
   if (steps > 1 && grid().Size().width == room) --steps;
   while (steps > 1 && grid().Size().width > room) --steps;
   return grid();
