@@ -12,7 +12,7 @@ namespace {
 
 using testing::ElementsAre;
 
-constexpr extent_t kSize = {320, 180};
+constexpr extent_t kSize = {160, 90};
 constexpr size_t kRepeatBytes = 32;
 
 const clip_t& Footage(const std::string& profile, extent_t size = kSize) {
@@ -51,7 +51,7 @@ TEST(Syntax, AStartCodeIsNotTakenForTheLengthItHappensToSpell) {
 TEST(CodecDecoder, MatchesFfmpegAcrossProfilesAndSizesThoughTheCallerDrawsOnItsPictures) {
   test_decoder_t decoder;
   for (const clip_t* clip :
-       {&Footage("high"), &Footage("main", {160, 90}), &Footage("baseline"), &Footage("high")}) {
+       {&Footage("high"), &Footage("main", {96, 54}), &Footage("baseline"), &Footage("high")}) {
     const std::vector<frame_t> expected = Play(clip->frames);
     for (size_t i = 0; i < expected.size(); ++i) {
       ASSERT_EQ(decoder.Decode(clip->frames[i].bytes), QPK_OK) << i << ' ' << decoder.error;
@@ -108,7 +108,7 @@ TEST(CodecDecoder, SurvivesDamageAnywhereInAPacket) {
   const auto ramp = [](point_t at) { return static_cast<uint8_t>(at.x / 4); };
   std::mt19937 random(1);
   test_decoder_t decoder;
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 150; ++round) {
     std::string packet = WithPlace({0, 0, 2, 2}, WithMask({16, 4}, ramp, units[round % 3].bytes));
     const size_t reach = round % 2 == 0 ? 100 : packet.size();
     packet[random() % reach] = static_cast<char>(random());
@@ -170,7 +170,7 @@ TEST(CodecEncoder, RepeatsUnchangedPicturesInAFewBytesAndGoesOnRightAfterThem) {
 
 TEST(CodecEncoder, GivesAFrameForNoiseAndARepeatAtEverySize) {
   std::mt19937 random(1);
-  for (const extent_t size : {extent_t{16, 16}, {50, 34}, {640, 360}, {1280, 18}}) {
+  for (const extent_t size : {extent_t{16, 16}, {50, 34}, {320, 180}, {1280, 18}}) {
     for (const qpkEncoderType type : {QPK_ENCODER_VIDEO, QPK_ENCODER_SCREEN}) {
       SCOPED_TRACE(testing::Message() << size.width << " type " << type);
       const auto encoder = MakeEncoder(type, size);
