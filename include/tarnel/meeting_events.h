@@ -1,4 +1,6 @@
 // What happens in a meeting beside its media and layouts. Each event holds from its time on.
+// A background, and the control, flash-detection and transparency settings, end at a Pause or a
+// Stop: a host that still wants them sets them again.
 #pragma once
 
 #include "tarnel/common.h"
