@@ -28,17 +28,6 @@ constexpr uint32_t kNothing = 0x000000;
 constexpr extent_t kScreenSize = {800, 448};
 constexpr extent_t kCursorSize = {32, 32};
 
-// All of the colour that the frame has lies in the rectangle and fills it, but for coded edges.
-void ExpectArea(const frame_t& frame, uint32_t rgb, const rect_t& expected) {
-  constexpr int kEdge = 2;
-  SCOPED_TRACE(testing::Message() << "colour " << std::hex << rgb);
-  const rect_t found = frame.BoundsOf(YuvOf(rgb), 16);
-  EXPECT_NEAR(found.x, expected.x, kEdge);
-  EXPECT_NEAR(found.y, expected.y, kEdge);
-  EXPECT_NEAR(Right(found), Right(expected), kEdge);
-  EXPECT_NEAR(Bottom(found), Bottom(expected), kEdge);
-}
-
 // A letter for each frame, for the colour at one point: '?' is none of this file's.
 std::string ColoursAt(const std::vector<frame_t>& frames, point_t point) {
   constexpr std::pair<uint32_t, char> kLetters[] = {

@@ -28,20 +28,7 @@ constexpr extent_t kSmallCanvas = {640, 360};
 constexpr extent_t kLargeCanvas = {1280, 720};
 constexpr int64_t kFrameMs = 40;
 
-// Coding blurs an edge over a chroma sample.
-MATCHER_P(IsAbout, rect, "") {
-  constexpr int64_t kBlur = 2;
-  *result_listener << "which is " << arg.x << ',' << arg.y << ' ' << arg.width << 'x' << arg.height;
-  return std::abs(arg.x - rect.x) <= kBlur && std::abs(arg.y - rect.y) <= kBlur &&
-         std::abs(Right(arg) - Right(rect)) <= kBlur &&
-         std::abs(Bottom(arg) - Bottom(rect)) <= kBlur;
-}
-
-void ExpectAt(const frame_t& frame, uint32_t rgb, const rect_t& rect) {
-  EXPECT_THAT(frame.BoundsOf(YuvOf(rgb)), IsAbout(rect)) << std::hex << rgb;
-}
-
-void ExpectNowhere(const frame_t& frame, uint32_t rgb) { ExpectAt(frame, rgb, {}); }
+void ExpectNowhere(const frame_t& frame, uint32_t rgb) { ExpectArea(frame, rgb, {}); }
 
 yuv_t Halfway(const yuv_t& a, const yuv_t& b) {
   return {(a.y + b.y) / 2, (a.u + b.u) / 2, (a.v + b.v) / 2};
@@ -59,7 +46,10 @@ class OverlayScene : public testing::Test {
   std::string ConvertMeeting() {
     meeting_.Stop();
     EXPECT_EQ(Convert(meeting_.Folder()).result, kOk);
-    return meeting_.Folder() + "video1.mp4";
+    const std::string file = meeting_.Folder() + "video1.mp4";
+    EXPECT_EQ(CountVideoSampleEntries(file), 1);
+    EXPECT_THAT(FrameIntervals(file), testing::Each(kFrameMs));
+    return file;
   }
 
   std::vector<frame_t> Shots() {
@@ -83,14 +73,14 @@ class OverlayScene : public testing::Test {
     meeting_.Push(QTN_MEDIA_AVATAR, TextBytes(bitmap), BytesOf(side));
   }
 
-  // The speaker goes on the middle quarter, so the file gets twice the speaker's width.
-  void SetBackground(std::string bitmap) {
+  // With the speaker on the middle quarter, the file gets twice the speaker's width.
+  void SetBackground(std::string bitmap, const rect_t& speaker = {32, 18, 64, 36}) {
     meeting_.Set(QTN_RECORD_SET_BACKGROUND,
                  qtnBackSplashPic{.data = bitmap.data(),
                                   .length = static_cast<int32_t>(bitmap.size()),
                                   .width = 128,
                                   .height = 72,
-                                  .area = {32, 18, 64, 36}});
+                                  .area = speaker});
   }
 
   void SetMask(std::string bitmap) {
@@ -130,13 +120,13 @@ TEST_F(OverlayScene, APlacedLabelTakesThePlaceOfAPlainOneWhileItLasts) {
   const std::vector<frame_t> shots = Shots();
   ASSERT_EQ(shots.size(), 4u);
   for (const frame_t& plain : {shots[0], shots[3]}) {
-    ExpectAt(plain, kPink, {0, 334, 60, 24});
+    ExpectArea(plain, kPink, {0, 334, 60, 24});
     ExpectNowhere(plain, kBlue);
     EXPECT_PRED3(IsNear, plain.At({90, 346}), Halfway(YuvOf(kPink), YuvOf(kGreen)), 10);
   }
-  ExpectAt(shots[1], kYellow, {480, 20, 120, 40});
+  ExpectArea(shots[1], kYellow, {480, 20, 120, 40});
   ExpectNowhere(shots[1], kPink);
-  ExpectAt(shots[2], kBlue, {480, 20, 120, 40});
+  ExpectArea(shots[2], kBlue, {480, 20, 120, 40});
 }
 
 TEST_F(OverlayScene, LabelsFollowTheirTilesIntoAGalleryAndBesideAScreen) {
@@ -159,10 +149,10 @@ TEST_F(OverlayScene, LabelsFollowTheirTilesIntoAGalleryAndBesideAScreen) {
   const std::vector<frame_t> shots = Shots();
   ASSERT_EQ(shots.size(), 2u);
   ASSERT_EQ(shots[0].size, (extent_t{1600, 720}));
-  ExpectAt(shots[0], kPink, {0, 558, 120, 24});
-  ExpectAt(shots[0], kYellow, {1400, 158, 150, 50});
-  ExpectAt(shots[1], kPink, {1280, 154, 120, 24});
-  ExpectAt(shots[1], kCyan, {1520, 190, 60, 20});
+  ExpectArea(shots[0], kPink, {0, 558, 120, 24});
+  ExpectArea(shots[0], kYellow, {1400, 158, 150, 50});
+  ExpectArea(shots[1], kPink, {1280, 154, 120, 24});
+  ExpectArea(shots[1], kCyan, {1520, 190, 60, 20});
 }
 
 TEST_F(OverlayScene, AnAvatarOrItsLabelStandsInForACamera) {
@@ -185,16 +175,16 @@ TEST_F(OverlayScene, AnAvatarOrItsLabelStandsInForACamera) {
 
   const std::vector<frame_t> shots = Shots();
   ASSERT_EQ(shots.size(), 4u);
-  ExpectAt(shots[0], kBlue, {140, 122, 360, 238});
+  ExpectArea(shots[0], kBlue, {140, 122, 360, 238});
   EXPECT_PRED3(IsNear, shots[0].At({320, 60}), YuvOf(kRed), 10);
   EXPECT_PRED3(IsNear, shots[0].At({60, 180}), kTileGrey, 3);
-  ExpectAt(shots[0], kPink, {0, 334, 120, 24});
+  ExpectArea(shots[0], kPink, {0, 334, 120, 24});
 
-  ExpectAt(shots[1], kYellow, {220, 150, 200, 60});
+  ExpectArea(shots[1], kYellow, {220, 150, 200, 60});
   EXPECT_PRED3(IsNear, shots[1].At({320, 60}), kTileGrey, 3);
-  ExpectAt(shots[2], kGreen, RectOf(kSmallCanvas));
+  ExpectArea(shots[2], kGreen, RectOf(kSmallCanvas));
   ExpectNowhere(shots[2], kYellow);
-  ExpectAt(shots[3], kCyan, {220, 150, 200, 60});
+  ExpectArea(shots[3], kCyan, {220, 150, 200, 60});
   EXPECT_PRED3(IsNear, shots[3].At({320, 60}), kTileGrey, 3);
 }
 
@@ -210,12 +200,12 @@ TEST_F(OverlayScene, ABackgroundPictureSurroundsTheSpeakerUntilItIsTakenAway) {
 
   const std::vector<frame_t> shots = Shots();
   ASSERT_EQ(shots.size(), 3u);
-  ExpectAt(shots[0], kRed, {0, 0, 1280, 100});
-  ExpectAt(shots[0], kBlue, {0, 100, 1280, 620});
-  ExpectAt(shots[0], kGreen, {320, 180, 640, 360});
-  ExpectAt(shots[0], kPink, {320, 514, 120, 24});
-  ExpectAt(shots[1], kYellow, RectOf(kLargeCanvas));
-  ExpectAt(shots[2], kGreen, RectOf(kLargeCanvas));
+  ExpectArea(shots[0], kRed, {0, 0, 1280, 100});
+  ExpectArea(shots[0], kBlue, {0, 100, 1280, 620});
+  ExpectArea(shots[0], kGreen, {320, 180, 640, 360});
+  ExpectArea(shots[0], kPink, {320, 514, 120, 24});
+  ExpectArea(shots[1], kYellow, RectOf(kLargeCanvas));
+  ExpectArea(shots[2], kGreen, RectOf(kLargeCanvas));
 }
 
 std::string OvalMask() {
@@ -237,11 +227,11 @@ TEST_F(OverlayScene, AMaskAndALevelLetTheBackgroundThroughTheSpeaker) {
   const std::vector<frame_t> shots = Shots();
   ASSERT_EQ(shots.size(), 3u);
   const point_t corner_of_oval = {420, 220};
-  ExpectAt(shots[0], kGreen, {400, 200, 480, 320});
+  ExpectArea(shots[0], kGreen, {400, 200, 480, 320});
   EXPECT_PRED3(IsNear, shots[0].At(corner_of_oval), YuvOf(kPink), 5);
   EXPECT_PRED3(IsNear, shots[1].At({640, 360}), Halfway(YuvOf(kPink), YuvOf(kGreen)), 5);
   EXPECT_PRED3(IsNear, shots[1].At(corner_of_oval), YuvOf(kPink), 5);
-  ExpectAt(shots[2], kGreen, {320, 180, 640, 360});
+  ExpectArea(shots[2], kGreen, {320, 180, 640, 360});
 }
 
 TEST_F(OverlayScene, ASubLayoutPutsItsTilesOnTheBackdrop) {
@@ -268,12 +258,12 @@ TEST_F(OverlayScene, ASubLayoutPutsItsTilesOnTheBackdrop) {
 
   const std::vector<frame_t> shots = Shots();
   ASSERT_EQ(shots.size(), 1u);
-  ExpectAt(shots[0], kBlue, {0, 0, 1920, 1080});
+  ExpectArea(shots[0], kBlue, {0, 0, 1920, 1080});
   // The two cameras close up in the middle of the area that they span.
-  ExpectAt(shots[0], kGreen, {480, 134, 480, 270});
-  ExpectAt(shots[0], kRed, {960, 134, 480, 270});
-  ExpectAt(shots[0], kPink, {480, 378, 120, 24});
-  ExpectAt(shots[0], kYellow, {910, 624, 100, 100});
+  ExpectArea(shots[0], kGreen, {480, 134, 480, 270});
+  ExpectArea(shots[0], kRed, {960, 134, 480, 270});
+  ExpectArea(shots[0], kPink, {480, 378, 120, 24});
+  ExpectArea(shots[0], kYellow, {910, 624, 100, 100});
   EXPECT_NEAR(shots[0].At({500, 560}).y, YuvOf(kBlue).y * 0.8, 3);
 }
 
@@ -360,7 +350,7 @@ std::string WithRowsMissing(std::string bitmap) {
 TEST_F(OverlayScene, DamagedPicturesAreLeftOutOfAFrameThatIsStillMade) {
   const std::string damaged = WithRowsMissing(ColourBitmap({128, 72}, kPink));
   StartWithSpeaker(kGreen);
-  SetBackground(damaged);
+  SetBackground(damaged, {0, 0, 128, 72});
   SetMask(WithRowsMissing(OvalMask()));
   meeting_.Set(QTN_RECORD_SET_VIDEO_TRANSPARENCY, qtnVideoTransparencyInfo{.value = 1, .level = 1});
   meeting_.SetUser(kAnn, "Ann", damaged, kPlainLabel);
@@ -384,6 +374,7 @@ TEST_F(OverlayScene, DamagedPicturesAreLeftOutOfAFrameThatIsStillMade) {
     EXPECT_GE(shots[i].BoundsOf(YuvOf(whole_pictures[i])).width, 636) << i;
     ExpectNowhere(shots[i], kPink);
   }
+  EXPECT_THAT(ReadLogs(), testing::HasSubstr(std::to_string(Result(0x12D, Kind::kBadSize))));
 }
 
 }  // namespace

@@ -157,13 +157,31 @@ rect_t frame_t::BoundsOf(const yuv_t& colour, int tolerance) const {
   point_t first = {size.width, size.height};
   point_t last = {-1, -1};
   for (int32_t y = 0; y < size.height; ++y) {
-    for (int32_t x = 0; x < size.width; ++x) {
-      if (!IsNear(At({x, y}), colour, tolerance)) continue;
-      first = {std::min(first.x, x), std::min(first.y, y)};
-      last = {std::max(last.x, x), std::max(last.y, y)};
-    }
+    // From both ends, and by luma first: under a sanitizer every read is dear.
+    const char* const luma = &i420.at(y * size.width);
+    const auto matches = [&](int32_t x) {
+      return IsNear({static_cast<uint8_t>(luma[x])}, {colour.y}, tolerance) &&
+             IsNear(At({x, y}), colour, tolerance);
+    };
+    int32_t left = 0;
+    while (left < size.width && !matches(left)) ++left;
+    if (left == size.width) continue;
+    int32_t right = size.width - 1;
+    while (!matches(right)) --right;
+    first = {std::min(first.x, left), std::min(first.y, y)};
+    last = {std::max(last.x, right), y};
   }
   return last.x < 0 ? rect_t{} : RectAt(first, {last.x - first.x + 1, last.y - first.y + 1});
+}
+
+void ExpectArea(const frame_t& frame, uint32_t rgb, const rect_t& expected) {
+  constexpr int kEdge = 2;
+  SCOPED_TRACE(testing::Message() << "colour " << std::hex << rgb);
+  const rect_t found = frame.BoundsOf(YuvOf(rgb), 16);
+  EXPECT_NEAR(found.x, expected.x, kEdge);
+  EXPECT_NEAR(found.y, expected.y, kEdge);
+  EXPECT_NEAR(Right(found), Right(expected), kEdge);
+  EXPECT_NEAR(Bottom(found), Bottom(expected), kEdge);
 }
 
 std::vector<frame_t> DecodeFrames(const std::string& path) { return DecodeSelected(path, "1"); }

@@ -63,6 +63,9 @@ struct frame_t {
   std::string i420;
 };
 
+// All of the colour that the frame has lies in the rectangle and fills it, but for coded edges.
+void ExpectArea(const frame_t& frame, uint32_t rgb, const rect_t& expected);
+
 // Every frame of an MP4 file or of a raw ".h264" stream, all of one size.
 std::vector<frame_t> DecodeFrames(const std::string& path);
 // The frames of these numbers, which must rise.
