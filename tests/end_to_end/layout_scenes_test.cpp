@@ -299,8 +299,8 @@ TEST_F(LayoutScene, ATwoLayerStreamShowsBothLayers) {
   ExpectArea(frame, kRed, kFilm);
 }
 
-// The synchronous road serves only files without a shared screen, or a two-layer stream that has no
-// layer headers: so that is the one that lets all four roads meet in one file.
+// In a file with a shared screen, only a two-layer stream without layer headers takes the
+// synchronous road.
 class RoadsScene : public LayoutScene {
  protected:
   // Empty, single-channel, asynchronous and synchronous, each after each of the others.

@@ -1,6 +1,7 @@
 #include "video/compose/tile_placer.h"
 
 #include <algorithm>
+#include <span>
 
 namespace qTarnel {
 
@@ -42,10 +43,21 @@ rect_t tile_placer_t::PlaceAlone(const layout_entry_t& tile, const mc_channel_t&
 rect_t tile_placer_t::FollowAnchor(const rect_t& place) {
   if (!shift_) {
     rect_t mapped = place;
-    shift_ = MapRectOrigin(mapped, screen_, area_) ? point_t{mapped.x - place.x, mapped.y - place.y}
-                                                   : point_t{};
+    const bool inside = MapRectOrigin(mapped, screen_, area_);
+    shift_ = inside ? LimitShift({mapped.x - place.x, mapped.y - place.y}) : point_t{};
   }
   return MovedBy(place, *shift_);
+}
+
+// No thumbnail is pushed over the edge of the area.
+point_t tile_placer_t::LimitShift(point_t shift) const {
+  for (const layout_entry_t& tile : std::span(layout_.entries).subspan(1)) {
+    const rect_t& rect = tile.rect;
+    if (IsRectOutside(rect, RectOf(SizeOf(area_)))) continue;
+    shift.x = std::clamp(shift.x, -EvenDown(rect.x), EvenDown(area_.width - rect.width - rect.x));
+    shift.y = std::clamp(shift.y, -EvenDown(rect.y), EvenDown(area_.height - rect.height - rect.y));
+  }
+  return shift;
 }
 
 }  // namespace qTarnel

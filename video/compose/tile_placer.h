@@ -35,6 +35,7 @@ class tile_placer_t {
   rect_t PlaceAlone(const layout_entry_t& tile, const mc_channel_t& channel,
                     extent_t picture) const;
   rect_t FollowAnchor(const rect_t& place);
+  point_t LimitShift(point_t shift) const;
 
   const index_record_t& layout_;
   const rect_t area_;

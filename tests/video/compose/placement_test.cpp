@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "video/compose/sub_tiles.h"
+#include "video/compose/tile_placer.h"
 
 namespace qTarnel {
 namespace {
@@ -49,6 +50,22 @@ TEST(Placement, KeepsACursorOnItsScreen) {
       EXPECT_EQ(OriginOf(cursor), *expected);
     }
   }
+}
+
+TEST(Placement, AnchoredThumbnailsMoveTogetherButNotOffTheCanvas) {
+  index_record_t layout = {.kind = QTN_LAYOUT_SHARE_THUMBNAILS};
+  layout.entries = {{.flags = QTN_TILE_ANCHOR, .rect = {0, 0, 1280, 720}},
+                    {.rect = {100, 280, 224, 126}},
+                    {.rect = {100, 406, 224, 126}}};
+  mc_channel_t screen(1);
+  screen.last_type = QTN_MEDIA_SHARE;
+  const mc_channel_t camera(2);
+
+  // The screen is doubled, which would put the second thumbnail on lines 686 to 812.
+  tile_placer_t placer(layout, {0, 0, 1280, 720}, ShareFit::kTile);
+  EXPECT_EQ(placer.Place(layout.entries[0], screen, {640, 360}), layout.entries[0].rect);
+  EXPECT_EQ(placer.Place(layout.entries[1], camera, {}), (rect_t{200, 468, 224, 126}));
+  EXPECT_EQ(placer.Place(layout.entries[2], camera, {}), (rect_t{200, 594, 224, 126}));
 }
 
 layout_entry_t SubTile(const rect_t& fractions, uint32_t flags = QTN_TILE_WIDESCREEN) {
