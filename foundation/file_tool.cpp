@@ -49,8 +49,11 @@ bool file_tool_t::rename_file(const std::string& from, const std::string& to) {
 void file_tool_t::remove_file(const std::string& path) { unlink(path.c_str()); }
 
 bool file_tool_t::create_dir(const std::string& path) {
-  if (exists(path) || mkdir(path.c_str(), kNewFolderMode) == 0) return true;
-  std::printf("file_tool_t::create_dir mkdir fail errno %d\n", errno);
+  if (mkdir(path.c_str(), kNewFolderMode) == 0) return true;
+  const int error = errno;
+  // Asked afterwards, because another converter may be creating the same folder.
+  if (exists(path)) return true;
+  std::printf("file_tool_t::create_dir mkdir fail errno %d\n", error);
   return false;
 }
 
@@ -131,7 +134,8 @@ bool file_tool_t::restore_record_names(const std::string& folder) {
 }
 
 void file_tool_t::clean_record_files(const std::string& base) {
-  for (const auto name : {kMediaFileName, kEventFileName, kSeparateAudioFileName, kTagFileName}) {
+  // The media file goes last, because its lock is what keeps a recorder waiting meanwhile.
+  for (const auto name : {kEventFileName, kSeparateAudioFileName, kTagFileName, kMediaFileName}) {
     remove_file(base + std::string(name));
   }
 }

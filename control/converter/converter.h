@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "control/converter/status_board.h"
 #include "foundation/clock.h"
+#include "foundation/file_lock.h"
 #include "foundation/thread.h"
 #include "pipeline/node_graph.h"
 #include "tarnel/converter.h"
@@ -57,6 +59,8 @@ class qtnCTarnelImpl : public qtnITarnel, public qtnIMsgCallBack, runable_if, no
   // The worker's side, in worker.cpp.
   void Run() override;
   std::optional<task_t> WaitForTask();
+  // Null when the converter was stopped first.
+  std::unique_ptr<file_lock_t> WaitForTurn(const folder_settings_t& settings);
   void ConvertTask(task_t& task);
   result_t RunPasses(task_t& task, bool with_separate_audio);
   result_t RunMainPass(task_t& task);

@@ -19,17 +19,6 @@ constexpr uint64_t kSpareRoom = 200 * kBytesPerMib;
 constexpr int32_t kReadyToConvert = 0;
 constexpr int32_t kNoRecording = -1;
 
-// Files of earlier builds count, and get their present names on the way.
-bool FindRawFiles(const folder_settings_t& settings) {
-  const auto both_exist = [&] {
-    return file_tool_t::exists(settings.SourcePath(kMediaFileName)) &&
-           file_tool_t::exists(settings.SourcePath(kEventFileName));
-  };
-  if (both_exist()) return true;
-  file_tool_t::restore_record_names(settings.recording_folder);
-  return both_exist();
-}
-
 bool HasWholePlaylist(const std::string& folder) {
   playlist_t playlist;
   return Succeeded(file_tool_t::check_playlist(folder, playlist)) && playlist.count > 0;
@@ -44,6 +33,16 @@ void TestRawFiles(const std::string& folder, qtnPathInfo& info) {
 }
 
 }  // namespace
+
+bool FindRawFiles(const folder_settings_t& settings) {
+  const auto both_exist = [&] {
+    return file_tool_t::exists(settings.SourcePath(kMediaFileName)) &&
+           file_tool_t::exists(settings.SourcePath(kEventFileName));
+  };
+  if (both_exist()) return true;
+  file_tool_t::restore_record_names(settings.recording_folder);
+  return both_exist();
+}
 
 result_t PrecheckTask(const folder_settings_t& settings, int64_t& raw_size) {
   if (!FindRawFiles(settings)) return Result(Kind::kRawFilesMissing);

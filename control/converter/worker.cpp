@@ -14,6 +14,7 @@ namespace {
 
 // A media file that grows by more than this during its conversion is still being recorded.
 constexpr int64_t kHarmlessGrowth = 1000;
+constexpr std::chrono::milliseconds kTurnRetryInterval{50};
 
 }  // namespace
 
@@ -51,9 +52,22 @@ std::optional<qtnCTarnelImpl::task_t> qtnCTarnelImpl::WaitForTask() {
   return std::nullopt;
 }
 
+// Two converters of one recording would write into each other's files.
+std::unique_ptr<file_lock_t> qtnCTarnelImpl::WaitForTurn(const folder_settings_t& settings) {
+  FindRawFiles(settings);
+  auto turn = std::make_unique<file_lock_t>(settings.SourcePath(kEventFileName));
+  for (; !stop_; wakeup_.WaitFor(kTurnRetryInterval)) {
+    if (turn->TryLockExclusively()) return turn;
+  }
+  return nullptr;
+}
+
 void qtnCTarnelImpl::ConvertTask(task_t& task) {
   pass_state_ = PassState::kRunning;
   const result_t result = Guarded([&] {
+    const std::unique_ptr<file_lock_t> turn = WaitForTurn(task.settings);
+    if (turn == nullptr) return kOk;
+
     const bool with_separate_audio =
         file_tool_t::exists(task.settings.SourcePath(kSeparateAudioFileName));
     board_.BeginFolder(task.settings, with_separate_audio ? 2 : 1);
@@ -117,7 +131,11 @@ void qtnCTarnelImpl::WaitForPass() {
 void qtnCTarnelImpl::CleanUp(const task_t& task) const {
   const folder_settings_t& settings = task.settings;
   if (!ConvertsInPlace(settings)) return;
-  if (const int64_t size = MediaFileSize(settings); size > task.raw_size + kHarmlessGrowth) {
+  // A paused recording does not grow, but its recorder holds a lock.
+  file_lock_t media_file(settings.SourcePath(kMediaFileName));
+  const bool is_open = !media_file.TryLockExclusively();
+  const int64_t size = MediaFileSize(settings);
+  if (is_open || size > task.raw_size + kHarmlessGrowth) {
     LogError("[Z%d]:%d,%d,%" PRId64 ",%" PRId64, 1976, errno, kOk, task.raw_size, size);
     return;
   }

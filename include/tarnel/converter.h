@@ -6,6 +6,9 @@
 // Queued folders are converted one after another, in the order of their paths, and one that fails
 // does not stop the next. A report is about one folder, and its percentage never falls.
 //
+// Converters take turns at a recording, also across processes: one waits without a report while
+// another converts it. Raw files that a recorder has open are never removed.
+//
 // A folder has ended exactly when a report says 100 % or carries a failure. By then its files are
 // closed and its raw files removed or kept:
 //   100 %, result 0    every output file has its final name. Should the conversion have logged an

@@ -18,6 +18,10 @@ constexpr std::array kRawFileNames = {kMediaFileName, kEventFileName, kSeparateA
 result_t raw_files_t::Open(const folder_settings_t& folder, SeparateAudio separate_audio,
                            const open_block_t& block) {
   folder_ = folder;
+  // A converter that is removing the files of an earlier recording finishes first.
+  file_lock_t earlier_recording(folder_.OutputPath(kMediaFileName));
+  earlier_recording.LockShared();
+
   std::vector<std::string> new_paths;
   for (const std::string_view name : kRawFileNames) {
     std::string path = folder_.OutputPath(name);
@@ -33,6 +37,7 @@ result_t raw_files_t::OpenAndMark(SeparateAudio separate_audio, const open_block
   result_t result = kOk;
   media_.emplace(folder_.OutputPath(kMediaFileName), result);
   QTN_RETURN_IF_FAILED(result);
+  in_use_.emplace(folder_.OutputPath(kMediaFileName)).LockShared();
   events_.emplace(folder_.OutputPath(kEventFileName), result);
   QTN_RETURN_IF_FAILED(result);
   if (separate_audio == SeparateAudio::kOn) {
@@ -83,6 +88,7 @@ result_t raw_files_t::Close() {
   result = FirstFailure(result, AppendTags());
   // Not every file system can sync a folder, and the recording is none the worse for it.
   file_tool_t::sync_dir(folder_.output_folder);
+  in_use_.reset();
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/file_lock.h"
 #include "foundation/folder_settings.h"
 #include "recording/format/chunk_writer.h"
 #include "recording/format/record_writer.h"
@@ -38,6 +39,7 @@ class raw_files_t : no_copy {
   std::vector<appender_t*> OpenFiles();
 
   folder_settings_t folder_;
+  std::optional<file_lock_t> in_use_;  // on the media file: no converter removes the files then
   std::optional<io_write_mgr_t> media_;
   std::optional<chunk_writer_t> events_;
   std::optional<io_write_mgr_t> separate_audio_;
