@@ -44,6 +44,8 @@ result_t record_file_t::Open() {
   position_ = std::max(header.header_size, 0);
   end_ = FindEnd(header.data_length);
   if (end_ < 1) return Result(0x33F, Kind::kBadSize);
+  // A damaged header size would pass for a file without records.
+  if (position_ > end_) LogError("[R%d]:%" PRId64 ",%" PRId64, 830, position_, end_);
   return file_.SeekTo(position_) ? kOk : Result(0x342, Kind::kBadArgument);
 }
 
@@ -88,6 +90,11 @@ result_t record_file_t::GuardedRead(writable_bytes_t buffer) {
   return kOk;
 }
 
+bool record_file_t::Peek(writable_bytes_t buffer) {
+  const bool filled = std::ssize(buffer) <= end_ - position_ && Succeeded(file_.Read(buffer));
+  return file_.SeekTo(position_) && filled;
+}
+
 uint32_t record_file_t::Percent() const {
   constexpr int64_t kWhole = 100;
   return (std::min(position_, end_) + 1) * kWhole / (end_ + 1);
@@ -106,6 +113,15 @@ result_t record_reader_t::ReadRecord(sample_t*& sample) {
   QTN_RETURN_IF_FAILED(ReadMediaRecord(header, start));
   if (sample_->GetLength() > 0) sample = sample_.get();
   return kOk;
+}
+
+std::optional<int64_t> record_reader_t::PeekTime() {
+  std::array<uint8_t, sizeof(kBeginMarker) + sizeof(record_header_t)> head;
+  if (!file_.Peek(head)) return std::nullopt;
+  byte_reader_t reader(head);
+  if (reader.Read<uint32_t>() != kBeginMarker) return std::nullopt;
+  const int64_t time = LoadPrefix<record_header_t>(reader.Take(sizeof(record_header_t))).time1;
+  return time > 0 ? std::optional(clock_.Unwrap(time)) : std::nullopt;
 }
 
 result_t record_reader_t::ReadControlRecord(const record_header_t& header) {

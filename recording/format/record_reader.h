@@ -2,6 +2,7 @@
 // file and its reader.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "foundation/file.h"
@@ -18,6 +19,8 @@ class record_file_t : no_copy {
   // Fills `buffer` and passes over the padding after it. When the records end first, the position
   // moves to their end and the kind is 149.
   result_t GuardedRead(writable_bytes_t buffer);
+  // Fills `buffer` and stays in place; false when the records end first.
+  bool Peek(writable_bytes_t buffer);
 
   const format_version_t& Version() const { return version_; }
   int64_t Position() const { return position_; }
@@ -45,6 +48,9 @@ class record_reader_t : no_copy {
   // without payload. A control record answers with its kind: 4 segment end, 6 segment start,
   // 150 reserved, 154 unknown. Kind 153 is broken framing, and kind 149 a record cut short.
   result_t ReadRecord(sample_t*& sample);
+
+  // The time of the record that comes next, if one does and it has a time.
+  std::optional<int64_t> PeekTime();
 
   sample_times_t LastControlTimes() const { return last_control_times_; }
 

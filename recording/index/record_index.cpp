@@ -59,6 +59,7 @@ void record_index_t::ScanPass(scan_state_t& scan, segment_draft_t& draft) {
 
   if (IsMarker(chunks_.Header().kind)) chunks_.Advance();
   for (; chunks_.HasChunk() && !IsMarker(chunks_.Header().kind); chunks_.Advance()) {
+    if (chunks_.Header().kind == kSyncFrameChunk) ++unmatched_key_frames_;
     pass.Take(RemapChunk(chunks_.Header()), chunks_.Payload());
   }
   pass.Close(chunks_.HasChunk() ? &chunks_.Header() : nullptr);

@@ -59,6 +59,9 @@ class record_index_t : no_copy {
 
   // Gives a sample of the media file the key by which the layouts and names know its stream.
   void IndexSample(sample_if& sample);
+  // The recorder writes a chunk after each key frame of the media file. False when this one is the
+  // first without: the event file has lost its end, and with it the layouts of what follows.
+  bool MatchKeyFrame() { return unmatched_key_frames_-- != 0; }
 
  private:
   struct planned_segment_t {
@@ -80,6 +83,7 @@ class record_index_t : no_copy {
   resource_mgr_t video_masks_;
   std::deque<planned_segment_t> segments_;
   extent_t largest_output_;
+  int64_t unmatched_key_frames_ = 0;
 
   int32_t current_segment_ = 0;
   int32_t pruned_segments_ = 0;

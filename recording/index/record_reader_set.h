@@ -21,15 +21,23 @@ class record_reader_set_t : no_copy {
   // is on show with their layouts.
   result_t ReadNext(sample_t*& sample);
 
+  // The time of the last sample; or, when that is out of line with the records on both its sides,
+  // the time before it. So one damaged time cannot move a clock that follows these.
+  int64_t SteadyTime() const { return steady_time_; }
+
   record_index_t& Index() { return index_; }
   // For its version and its percentage.
   const record_file_t& MediaFile() const { return media_file_; }
 
  private:
+  bool IsOutOfLine(int64_t time);
+  void CheckEventsReach(const sample_t& video);
+
   record_file_t media_file_;
   record_reader_t reader_;
   io_read_t event_file_;
   record_index_t index_;
+  int64_t steady_time_ = 0;
 };
 
 }  // namespace qTarnel

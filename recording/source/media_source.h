@@ -23,6 +23,7 @@ class media_source_t : public source_base_t {
   void AbortOutput() override { Broadcast(QTN_MSG_ABORT, nullptr); }
 
   record_index_t& Index() { return readers_->Index(); }
+  int64_t SteadyTime() const { return readers_->SteadyTime(); }
   // Has the muxers finish their files and open the next.
   result_t BeginFile(uint32_t* payload);
   bool HasBegunFile() const { return has_begun_file_; }

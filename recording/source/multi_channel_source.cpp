@@ -57,7 +57,7 @@ result_t qtnCFileSource2Mc::OnSample(sample_t& sample) {
   // Without a file the muxers would drop whatever comes before the first marker.
   if (!HasBegunFile()) QTN_RETURN_IF_FAILED(OnSegmentStart(kOk));
 
-  const int64_t time = sample.GetTimes().time1;
+  const int64_t time = SteadyTime();
   const bool opens_segment = !std::exchange(segment_.selected, true);
   if (opens_segment) {
     SelectSegmentAt(time, segment_index_);
@@ -74,7 +74,7 @@ result_t qtnCFileSource2Mc::OnSample(sample_t& sample) {
 
 void qtnCFileSource2Mc::TakeAudio(sample_t& sample) {
   if (sample.GetInfo().channel != kMeetingAudioChannel) return;
-  const int64_t time = sample.GetTimes().time1;
+  const int64_t time = SteadyTime();
   segment_.has_audio = true;
   Cover(time, kAudioPacketMs);
   NoteDelivery(DeliverSample(sample));
@@ -85,7 +85,7 @@ void qtnCFileSource2Mc::TakeAudio(sample_t& sample) {
 }
 
 void qtnCFileSource2Mc::TakeVideo(sample_t& sample) {
-  const int64_t time = sample.GetTimes().time1;
+  const int64_t time = SteadyTime();
   // First, so that a frame shows every channel's sample of its time, and none of a later one.
   if (!segment_.has_audio && time > 0) FollowVideoClock(time);
 

@@ -9,6 +9,8 @@ namespace qTarnel {
 namespace {
 
 constexpr size_t kMaxParticipants = 81;
+// More silence than the clock records account for, by this many packets, comes of damage.
+constexpr int64_t kLongestUnclockedGap = 3600 * kPacketsPerSecond;
 
 constexpr int32_t ParticipantKey(int32_t channel) {
   constexpr int32_t kAudioStreamBits = 0x1FF;
@@ -110,7 +112,8 @@ void qtnCFileSourceAudio::FeedParticipant(int32_t key, audio_subpipe_t& pipe, sa
 
 void qtnCFileSourceAudio::FillGap(int32_t key, audio_subpipe_t& pipe, audio_position_t next) {
   if (pipe.GapBefore(next) < 1) return;
-  if (next.time > 0 && !pipe.IsGapPlausible(next)) {
+  const bool is_endless = pipe.GapBefore(next) > clock_.floor + kLongestUnclockedGap;
+  if (is_endless || (next.time > 0 && !pipe.IsGapPlausible(next))) {
     if (gap_warnings_.Spend()) {
       LogError("[1S%d]:%d,%" PRId64 ",%" PRId64 ",%" PRId64, 288, key, pipe.GapBefore(next),
                pipe.LastTime(), next.time);
