@@ -345,7 +345,7 @@ TEST_F(RoadsScene, TheSameRawFilesGiveTheSameBytes) {
   EXPECT_TRUE(first == ReadFile(outputs[1] / "video1.mp4"));
 }
 
-TEST_F(LayoutScene, APauseLeavesNoGapAndTheNextSegmentLosesNoFrame) {
+TEST_F(LayoutScene, NeitherAPauseNorTheEndOfASegmentCostsAFrame) {
   const auto show = [&] {
     meeting_.Show(QTN_LAYOUT_SHARE_THUMBNAILS, {ShareTile(kScreen), CameraTile(kAnn)});
   };
