@@ -72,9 +72,9 @@ struct grid_t {
 // with the first sample, so it shows each picture one frame after FFmpeg.
 double LumaPsnr(const std::string& video, const command_t& inputs, const grid_t& grid) {
   const std::string filter =
-      Format("[0:v]trim=start_frame=1,setpts=N/25/TB,crop=%d:%d:%d:%d[ours];", grid.area.width,
+      Format("[0:v]trim=start_frame=1,settb=1/25,setpts=N,crop=%d:%d:%d:%d[ours];", grid.area.width,
              grid.area.height, grid.area.x, grid.area.y) +
-      grid.Filter() + ",setpts=N/25/TB[theirs];[ours][theirs]psnr=shortest=1";
+      grid.Filter() + ",settb=1/25,setpts=N[theirs];[ours][theirs]psnr=shortest=1";
   const command_result_t result =
       RunCommand(command_t{"ffmpeg", "-nostdin", "-i", video} + inputs +
                  command_t{"-filter_complex", filter, "-an", "-f", "null", "-"});
