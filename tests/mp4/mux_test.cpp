@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "audio/audio_transcode.h"
 #include "foundation/file_tool.h"
@@ -146,6 +147,73 @@ TEST_F(Mp4Mux, WritesPlayableFilesForEachSegment) {
   EXPECT_THAT(*second.audio, testing::FieldsAre("aac", 1024, 48, extent_t{}, 48000, 2));
   EXPECT_NEAR(DecodeSound(folder_ / "Weekly_audio2_x.m4a").Level(1000, 100, 900), kToneAmplitude,
               400);
+}
+
+// Where a sound is loud: from its first sample above half its peak to its last.
+struct loud_span_t {
+  explicit loud_span_t(const sound_t& sound) {
+    const int16_t peak = std::ranges::max(sound.samples, {}, [](int16_t s) { return std::abs(s); });
+    const auto loud = [&](int16_t s) { return std::abs(s) > std::abs(peak) / 2; };
+    first = std::ranges::find_if(sound.samples, loud) - sound.samples.begin();
+    last = sound.samples.rend() -
+           std::ranges::find_if(sound.samples.rbegin(), sound.samples.rend(), loud) - 1;
+  }
+  int64_t first = 0;
+  int64_t last = 0;
+};
+
+TEST_F(Mp4Mux, GivesBackAToneFromFfmpegAtItsPitchAndWholeLength) {
+  constexpr int kHertz = 1000;
+  constexpr int kFrames = 50;
+  constexpr int64_t kToneMs = kFrames * kFrameMs;
+  for (const audio_side_info_t side :
+       {kMono, audio_side_info_t{.sample_rate = 48000, .channels = 2}}) {
+    const std::string bytes = Ffmpeg({"-f", "lavfi", "-i",
+                                      "sine=frequency=" + std::to_string(kHertz) +
+                                          ":sample_rate=" + std::to_string(side.sample_rate) +
+                                          ":duration=" + std::to_string(kToneMs / 1000.0),
+                                      "-ac", std::to_string(side.channels), "-f", "s16le", "-"});
+    std::vector<int16_t> pcm(bytes.size() / sizeof(int16_t));
+    std::memcpy(pcm.data(), bytes.data(), bytes.size());
+    const size_t per_sample = side.sample_rate / 100 * side.channels;  // 10 ms, as recorded
+    const size_t per_frame = per_sample * kFrameMs / 10;
+    ASSERT_EQ(pcm.size(), per_frame * kFrames);
+
+    const temp_folder_t folder;
+    rig_t rig(folder.Path());
+    rig.Send(QTN_MSG_SEGMENT);
+    for (int frame = 0; frame < kFrames; ++frame) {
+      for (size_t at = frame * per_frame; at < (frame + 1) * per_frame; at += per_sample) {
+        rig.Sound(PcmSample(std::span(pcm).subspan(at, per_sample), side));
+      }
+      ASSERT_EQ(rig.Frame(frame), kOk);
+    }
+    ASSERT_EQ(rig.Send(QTN_MSG_END), kOk);
+
+    // A decoder gives the first sound one AAC frame of 1024 samples late, and the last frame is
+    // filled up with silence.
+    const int64_t aac_frame_ms = 1024 * 1000 / side.sample_rate + 1;
+    for (const std::string_view name : {"video1.mp4", "audio1.m4a"}) {
+      const media_facts_t facts = ProbeMedia(folder / name);
+      ASSERT_TRUE(facts.audio) << name;
+      EXPECT_EQ(facts.video ? facts.video->duration_ms : 0, name == "video1.mp4" ? kToneMs : 0);
+      EXPECT_EQ(facts.audio->sample_rate, side.sample_rate);
+      EXPECT_EQ(facts.audio->channels, side.channels);
+      EXPECT_GE(facts.audio->duration_ms, kToneMs) << name;
+      EXPECT_LE(facts.audio->duration_ms, kToneMs + 2 * aac_frame_ms) << name;
+      ExpectDecodesSilently(folder / name);
+
+      const sound_t sound = DecodeSound(folder / name);
+      const loud_span_t span(sound);
+      EXPECT_LE(span.first * 1000 / side.sample_rate, aac_frame_ms) << name;
+      EXPECT_NEAR((span.last - span.first + 1) * 1000.0 / side.sample_rate, kToneMs, 1) << name;
+      int crossings = 0;
+      for (int64_t at = span.first + 1; at <= span.last; ++at) {
+        crossings += (sound.samples[at - 1] < 0) != (sound.samples[at] < 0);
+      }
+      EXPECT_NEAR(crossings * 500.0 / kToneMs, kHertz, 2) << name;
+    }
+  }
 }
 
 TEST_F(Mp4Mux, KeepsSoundWholeAndInStepAcrossLongSilence) {
