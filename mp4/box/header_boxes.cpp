@@ -18,6 +18,12 @@ constexpr uint16_t kFullVolume = 0x0100;
 constexpr std::array<uint32_t, 9> kUnityMatrix = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
 constexpr uint16_t kUndeterminedLanguage = 0x55C4;  // "und"
 
+// Runs of bytes that the format keeps at 0.
+constexpr size_t kReservedAfterVolume = 10;
+constexpr size_t kMovieHeaderPreDefined = 24;
+constexpr size_t kReservedAfterHandler = 12;
+constexpr size_t kOpColourSize = 3 * sizeof(uint16_t);
+
 constexpr uint32_t kSizeFollowsType = 1;
 constexpr uint32_t kEnabledInMovieAndPreview = 7;
 constexpr uint32_t kNoLeanAhead = 1;
@@ -81,9 +87,9 @@ void CMp4MovieHeaderBox::WriteFields(box_writer_t& out) const {
   out.U32(std::max<uint64_t>(length_.duration, length_.timescale));
   out.U32(kNormalRate);
   out.U16(kFullVolume);
-  out.Zeros(10);  // reserved
+  out.Zeros(kReservedAfterVolume);
   WriteMatrix(out);
-  out.Zeros(24);  // pre-defined
+  out.Zeros(kMovieHeaderPreDefined);
   out.U32(next_track_id_);
 }
 
@@ -133,7 +139,7 @@ result_t CMp4MediaHeaderBox::Parse(bytes_t body) {
 void CMp4HandlerBox::WriteFields(box_writer_t& out) const {
   out.U32(0);  // pre-defined
   out.U32(static_cast<fourcc_t>(handler_));
-  out.Zeros(12);  // reserved
+  out.Zeros(kReservedAfterHandler);
   out.Bytes(TextBytes(handler_ == Handler::kVideo ? "H.264/AVC video" : "AAC audio"));
   out.U8('\0');
 }
@@ -148,8 +154,8 @@ std::optional<Handler> CMp4HandlerBox::ReadHandler(bytes_t body) {
 CMp4VideoMediaHeaderBox::CMp4VideoMediaHeaderBox() : CMp4FullBox("vmhd", kNoLeanAhead) {}
 
 void CMp4VideoMediaHeaderBox::WriteFields(box_writer_t& out) const {
-  out.U16(0);    // graphics mode: copy
-  out.Zeros(6);  // its colour
+  out.U16(0);  // graphics mode: copy
+  out.Zeros(kOpColourSize);
 }
 
 void CMp4SoundMediaHeaderBox::WriteFields(box_writer_t& out) const {
