@@ -19,10 +19,15 @@ bool Is(std::string_view marker, const caption_entry_t& entry) {
   return entry.duration == 0 && entry.text == marker;
 }
 
+// The first stop marker from `from` on and before `end`; `end` when there is none.
+caption_map_t::const_iterator FindStopMarker(caption_map_t::const_iterator from,
+                                             caption_map_t::const_iterator end) {
+  return std::find_if(from, end, [](const auto& entry) { return Is(kStopMarker, entry.second); });
+}
+
 // 0 when there is none after this time.
 int64_t NextStopMarker(const caption_map_t& captions, int64_t time) {
-  const auto marker = std::find_if(captions.upper_bound(time), captions.end(),
-                                   [](const auto& entry) { return Is(kStopMarker, entry.second); });
+  const auto marker = FindStopMarker(captions.upper_bound(time), captions.end());
   return marker != captions.end() ? marker->first : 0;
 }
 
@@ -103,8 +108,10 @@ void MarkRecordedPart(caption_map_t& captions, recorded_part_t part) {
   const int64_t stop = captions.contains(part.stop) ? part.stop + 1 : part.stop;
 
   // After a pause of no length the part before may reach into this one, and then simply goes on.
-  if (const int64_t earlier_stop = NextStopMarker(captions, start - 1);
-      earlier_stop > 0 && earlier_stop <= stop) {
+  // The search stays inside this part, so that a long segment is not walked again at each pause.
+  const auto within = captions.upper_bound(stop);
+  if (const auto earlier_stop = FindStopMarker(captions.lower_bound(start), within);
+      earlier_stop != within && earlier_stop->first > 0) {
     captions.erase(earlier_stop);
   } else {
     captions[start] = {.text = std::string(kStartMarker)};
