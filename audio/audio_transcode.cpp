@@ -2,13 +2,12 @@
 
 #include "audio/adts.h"
 #include "pipeline/module_names.h"
+#include "pipeline/pcm_format.h"
 
 namespace qTarnel {
 namespace {
 
 constexpr int64_t kSampleDurationMs = 10;
-constexpr uint32_t kUsualSampleRate = 32000;
-constexpr uint32_t kHighSampleRate = 48000;
 
 class qtnCAudioTranscodePort final : public qtnCNodePortBase {
  public:
@@ -50,9 +49,8 @@ AudioKind KindOfAudio(media_type_t type) {
 }
 
 audio_format_t FormatOf(sample_if& sample) {
-  const auto side = LoadPrefix<audio_side_info_t>(sample.SideBytes());
-  const uint32_t rate = side.sample_rate == kHighSampleRate ? kHighSampleRate : kUsualSampleRate;
-  return {KindOfAudio(sample.GetMediaType()), {rate, std::max(side.channels, 1u)}};
+  const pcm_format_t pcm = PcmFormatOf(LoadPrefix<audio_side_info_t>(sample.SideBytes()));
+  return {KindOfAudio(sample.GetMediaType()), {pcm.sample_rate, pcm.channels}};
 }
 
 audio_input_t InputOf(const sample_if& sample) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pipeline/module_names.h"
+#include "pipeline/pcm_format.h"
 #include "recording/source/source_base.h"
 
 namespace qTarnel {
@@ -10,14 +11,6 @@ namespace {
 
 // How far a packet's time may lag behind its sequence number.
 constexpr int64_t kTimeTolerance = 500;
-
-// In the format that the transcoder reads out of the side information.
-uint32_t BytesPerPacket(const audio_side_info_t& side) {
-  constexpr uint32_t kHighRate = 48000;
-  constexpr uint32_t kUsualRate = 32000;
-  const uint32_t rate = side.sample_rate == kHighRate ? kHighRate : kUsualRate;
-  return rate / kPacketsPerSecond * std::clamp(side.channels, 1U, 2U) * sizeof(int16_t);
-}
 
 qtnINodePort* FirstInputPort(const std::unique_ptr<qtnINode>& node) {
   for (int32_t index = 0; node != nullptr && index < node->GetPortCount(); ++index) {
@@ -54,7 +47,8 @@ result_t audio_subpipe_t::Build(setup_t setup, sample_if& first) {
 result_t audio_subpipe_t::MakeSilence(sample_if& first) {
   QTN_RETURN_IF_FAILED(silence_.CopyFrom(first));
   silence_.SetFlags(kSampleSilence);
-  bytes_per_packet_ = BytesPerPacket(LoadPrefix<audio_side_info_t>(first.SideBytes()));
+  const pcm_format_t pcm = PcmFormatOf(LoadPrefix<audio_side_info_t>(first.SideBytes()));
+  bytes_per_packet_ = pcm.BytesPerSecond() / kPacketsPerSecond;
   return kOk;
 }
 
@@ -74,7 +68,10 @@ result_t audio_subpipe_t::FeedSilence(int64_t packets) {
   packets = std::min(packets, kPacketsPerSecond);
   silence_.SetTimes({last_.time + kAudioPacketMs, packets});
   last_ = {last_.sequence + packets, last_.time + packets * kAudioPacketMs};
-  QTN_RETURN_IF_FAILED(silence_.SetLength(packets * bytes_per_packet_));
+  const int64_t length = packets * bytes_per_packet_;
+  // Only a side information of far more channels than any encoder takes asks for this much.
+  if (length > UINT32_MAX) return Result(0x138, Kind::kBadSize);
+  QTN_RETURN_IF_FAILED(silence_.SetLength(length));
   return Deliver(silence_);
 }
 

@@ -50,7 +50,7 @@ class audio_subpipe_t : no_copy {
 
   audio_position_t last_;
   sample_t silence_;
-  uint32_t bytes_per_packet_ = 0;
+  int64_t bytes_per_packet_ = 0;
   // The transcoder goes first, and drains into the muxer as it does.
   std::unique_ptr<qtnINode> muxer_;
   std::unique_ptr<qtnINode> transcoder_;
