@@ -31,6 +31,13 @@ int64_t NextStopMarker(const caption_map_t& captions, int64_t time) {
   return marker != captions.end() ? marker->first : 0;
 }
 
+// The nearest time from this one on, in the direction of `step`, that holds nothing yet: a marker
+// must take the place of no caption. Two captions of one time lie a millisecond apart.
+int64_t FreeTime(const caption_map_t& captions, int64_t time, int64_t step) {
+  while (captions.contains(time)) time += step;
+  return time;
+}
+
 // Leaves the markers, and the captions that lie wholly inside a recorded part.
 void PruneCaptions(caption_map_t& captions) {
   int64_t limit = 0;
@@ -104,8 +111,8 @@ result_t WriteWholeFile(const std::string& path, std::string_view text) {
 
 void MarkRecordedPart(caption_map_t& captions, recorded_part_t part) {
   if (captions.empty()) return;
-  const int64_t start = captions.contains(part.start) ? part.start - 1 : part.start;
-  const int64_t stop = captions.contains(part.stop) ? part.stop + 1 : part.stop;
+  const int64_t start = FreeTime(captions, part.start, -1);
+  const int64_t stop = FreeTime(captions, part.stop, +1);
 
   // After a pause of no length the part before may reach into this one, and then simply goes on.
   // The search stays inside this part, so that a long segment is not walked again at each pause.

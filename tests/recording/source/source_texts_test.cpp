@@ -27,12 +27,16 @@ TEST(WebVtt, CutsOutPausesAndDropsCaptionsThatAreNotWhollyRecorded) {
 
 TEST(WebVtt, KeepsCaptionsAtTheStartOfAPartAndAfterAPauseOfNoLength) {
   constexpr int64_t kHundredHours = 360'000'000;
-  const caption_map_t captions = {
-      {1000, {"at once", 10}}, {2000, {"at the seam", 10}}, {1000 + kHundredHours, {"late", 10}}};
+  // The second caption of a time comes a millisecond later.
+  const caption_map_t captions = {{1000, {"at once", 10}},
+                                  {2000, {"at the seam", 10}},
+                                  {2001, {"beside it", 10}},
+                                  {1000 + kHundredHours, {"late", 10}}};
   EXPECT_EQ(WebVtt(captions, {{1000, 2000}, {2000, 2 * kHundredHours}}),
             "WEBVTT\n\n\n"
             "00:00:00.001 --> 00:00:00.011\nat once\n\n"
             "00:00:01.001 --> 00:00:01.011\nat the seam\n\n"
+            "00:00:01.002 --> 00:00:01.012\nbeside it\n\n"
             "100:00:00.001 --> 100:00:00.011\nlate\n\n");
 }
 
