@@ -1,6 +1,7 @@
 #include "recording/format/chunk_writer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "recording/format/torn_tail.h"
 
@@ -20,6 +21,8 @@ chunk_writer_t::chunk_writer_t(const std::string& path, result_t& result)
 }
 
 result_t chunk_writer_t::WriteChunk(event_record_t header, bytes_t payload) {
+  // Readers would stop at such a chunk, and lose every event after it.
+  if (std::cmp_greater(payload.size(), kMaxPayloadLength)) return Result(0x18B, Kind::kBadSize);
   header.payload_length = static_cast<int32_t>(payload.size());
   file_.Gather(BytesOf(kBeginMarker));
   file_.Gather(BytesOf(header));

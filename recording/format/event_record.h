@@ -42,6 +42,9 @@ enum class EventCode : uint16_t {
 inline constexpr uint32_t kFirstAudio = 1;
 inline constexpr uint32_t kFirstVideo = 2;
 
+// Readers take a longer payload for damage.
+inline constexpr int32_t kMaxPayloadLength = 0x40000000;
+
 enum class PayloadKind : uint32_t {
   kNone = 0,
   kName = 1,

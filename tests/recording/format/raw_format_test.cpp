@@ -1,4 +1,5 @@
 #include <gmock/gmock.h>
+#include <sys/mman.h>
 
 #include <filesystem>
 
@@ -204,6 +205,18 @@ TEST_F(RawFormat, ChunkReaderFollowsChainsAndDistrustsLengths) {
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "KiB";
+}
+
+TEST_F(RawFormat, AChunkThatReadersWouldStopAtIsNotWritten) {
+  // Pages that are never touched cost no memory.
+  constexpr size_t kTooLong = 0x40000001;
+  void* const pages = mmap(nullptr, kTooLong, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  chunk_writer_t writer(path_, result_);
+  EXPECT_EQ(writer.WriteChunk({}, BytesAt(pages, kTooLong)), 0x18B00A6u);
+  munmap(pages, kTooLong);
+  EXPECT_EQ(writer.WriteChunk({}, TextBytes("ok")), kOk);
+  EXPECT_EQ(ReadFile(path_), Chunk(2, 0, "ok"));
 }
 
 TEST_F(RawFormat, EarlyBuildsHaveShorterChunkHeaders) {
