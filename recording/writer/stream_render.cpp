@@ -12,10 +12,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Samples do not wake the thread: that would cost the host a system call for each. It collects a
-// few at a time instead.
-constexpr auto kWaitWhileRunning = 4ms;
-constexpr auto kWaitWhilePaused = 100ms;
+// Samples do not wake the thread: that would cost the host a system call for each. It looks for
+// them this often instead, and far less often while nothing is recorded.
+constexpr auto kPollInterval = 1ms;
+constexpr auto kIdleWait = 100ms;
 constexpr auto kReportInterval = 10s;
 
 // Separate audio, meeting audio and the other streams.
@@ -221,7 +221,7 @@ void qtnCStreamRender::Run() {
   for (NodeState state = state_; state != QTN_STATE_STOP; state = state_) {
     const std::shared_ptr<record_engine_t> engine = Engine();
     if (engine == nullptr) {
-      wakeup_.WaitFor(kWaitWhilePaused);
+      wakeup_.WaitFor(kIdleWait);
       continue;
     }
     const bool running = state == QTN_STATE_RUN;
@@ -231,7 +231,9 @@ void qtnCStreamRender::Run() {
       Report(*engine, code);
       reported = code;
     }
-    if (!did_work) wakeup_.WaitFor(running ? kWaitWhileRunning : kWaitWhilePaused);
+    // A failing disk is given a moment before the next try.
+    if (running && did_work && Succeeded(code)) continue;
+    wakeup_.WaitFor(running || did_work ? kPollInterval : kIdleWait);
   }
 }
 
