@@ -117,6 +117,10 @@ qtnCStreamRender::~qtnCStreamRender() {
 }
 
 result_t qtnCStreamRender::SetParam(uint32_t id, void* value) {
+  return Guarded([&] { return Apply(id, value); });
+}
+
+result_t qtnCStreamRender::Apply(uint32_t id, void* value) {
   QTN_RETURN_IF_FAILED(qtnCNodeBase::SetParam(id, value));
   if (value == nullptr) return kOk;
   switch (id) {
@@ -249,7 +253,7 @@ void qtnCStreamRender::Report(const record_engine_t& engine, result_t code) {
 result_t qtnCStreamRenderPort::Receive(sample_if* sample) {
   QTN_RETURN_IF_FAILED(qtnCNodePortBase::Receive(sample));
   if (!sample->GetMediaType().Overlaps(GetMediaType().mask)) return Result(0x2C, Kind::kWrongType);
-  return node_.Record(*sample);
+  return Guarded([&] { return node_.Record(*sample); });
 }
 
 }  // namespace qTarnel

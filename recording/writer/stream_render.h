@@ -25,6 +25,7 @@ class qtnCStreamRender : public qtnCNodeBase, runable_if {
   result_t Record(sample_if& sample);
 
  private:
+  result_t Apply(uint32_t id, void* value);
   void Run() override;
   void Report(const record_engine_t& engine, result_t code);
 
