@@ -13,9 +13,11 @@ int32_t BurstSize(int32_t channel, int32_t slot) {
   constexpr int32_t kAudioBurst = 5;
   constexpr int32_t kOtherStreamsBurst = 3;
   constexpr int32_t kFavouredSlots = 8;
+  constexpr int32_t kFavouredBurst = 2;
+  constexpr int32_t kLaterBurst = 1;
   if (channel == kMeetingAudioChannel || channel == kSeparateAudioChannel) return kAudioBurst;
   if (channel == kOtherStreamsChannel) return kOtherStreamsBurst;
-  return slot < kFavouredSlots ? 2 : 1;
+  return slot < kFavouredSlots ? kFavouredBurst : kLaterBurst;
 }
 
 void CountShareFrame(record_stats_t::share_t& share, channel_key_t key, sample_if& sample) {
