@@ -54,31 +54,33 @@ bool AwaitsKeyFrame(qpkResult answer) {
 
 }  // namespace
 
-result_t channel_set_t::DecodePacket(mc_channel_t& channel, const media_packet_t& packet) {
+result_t channel_set_t::DecodePacket(decode_job_t& job, const media_packet_t& packet) {
   if (context_.index == nullptr) return Result(0x4AA, Kind::kNullPointer);
+  mc_channel_t& channel = *job.channel;
   channel.DropPicture();
 
   result_t result = kOk;
   switch (packet.media_type.mask) {
     case QTN_MEDIA_AVATAR:
     case QTN_MEDIA_ROUTED_AVATAR:
-      result = DecodeAvatar(channel, packet);
+      result = DecodeAvatar(job, packet);
       break;
     case QTN_MEDIA_RAW_SHARE:
       LogError("[C%d]:AS+I420,%d,%" PRId64, 1253, channel.id, channel.last_time);
       break;
     default:
-      result = DecodeVideo(channel, packet);
+      result = DecodeVideo(job, packet);
   }
-  if (Succeeded(result)) NoteDecoded(channel, packet);
-  const bool expected = channel.anchors && AwaitsKeyFrame(context_.last_error.result);
+  if (Succeeded(result)) NoteDecoded(job, packet);
+  const bool expected = channel.anchors && AwaitsKeyFrame(job.status.result);
   return expected ? kOk : result;
 }
 
-result_t channel_set_t::DecodeAvatar(mc_channel_t& channel, const media_packet_t& packet) {
+result_t channel_set_t::DecodeAvatar(decode_job_t& job, const media_packet_t& packet) {
+  mc_channel_t& channel = *job.channel;
   QTN_RETURN_IF_FAILED(EnsureOpen(channel.avatar_decoder, context_.lib));
   const result_t result = channel.avatar_decoder->Load(packet.data, channel.picture);
-  context_.last_error.result = channel.avatar_decoder->GetStatus();
+  job.status.result = channel.avatar_decoder->GetStatus();
 
   // A routed packet has its kind where others have their flags.
   const uint32_t word = packet.VideoSide().flags;
@@ -87,33 +89,35 @@ result_t channel_set_t::DecodeAvatar(mc_channel_t& channel, const media_packet_t
   return result;
 }
 
-result_t channel_set_t::DecodeVideo(mc_channel_t& channel, const media_packet_t& packet) {
+// The caller has adopted the segment's sizes.
+result_t channel_set_t::DecodeVideo(decode_job_t& job, const media_packet_t& packet) {
   const segment_t* segment = context_.Segment();
   if (segment == nullptr) return Result(0x508, Kind::kNullPointer);
-  context_.AdoptSizes(*segment);
+  mc_channel_t& channel = *job.channel;
   channel.avatar_decoder.reset();
 
   const stream_format_t format = FormatOf(packet);
   const bool plain =
       format.screen_as_camera || (segment->flags & (kSegmentFitsShare | kSegmentMarked)) != 0;
-  QTN_RETURN_IF_FAILED(EnsureDecoder(channel, {.media_type = format.type,
-                                               .flags = plain,
-                                               .size = context_.canvas_size,
-                                               .size_hint = context_.share_area,
-                                               .two_layer = format.two_layer}));
+  QTN_RETURN_IF_FAILED(EnsureDecoder(job, {.media_type = format.type,
+                                           .flags = plain,
+                                           .size = context_.canvas_size,
+                                           .size_hint = context_.share_area,
+                                           .two_layer = format.two_layer}));
   channel.screen_as_camera = format.screen_as_camera;
   channel.Clear(kChannelFirstShare);
   const result_t result = channel.decoder->Decode(packet, channel.picture);
-  context_.last_error = channel.decoder->Status();
+  job.status = channel.decoder->Status();
   channel.had_layer_header = channel.decoder->WasLayerData();
   return result;
 }
 
-result_t channel_set_t::EnsureDecoder(mc_channel_t& channel, const decoder_setup_t& setup) {
+result_t channel_set_t::EnsureDecoder(decode_job_t& job, const decoder_setup_t& setup) {
+  mc_channel_t& channel = *job.channel;
   if (channel.decoder && Serves(channel.decoder->Setup(), setup)) return kOk;
   channel.anchors = IsChannelTileFlagged(channel.id);
   const result_t result = channel.decoder.emplace(context_.lib).Init(setup);
-  context_.last_error = channel.decoder->Status();
+  job.status = channel.decoder->Status();
   return result;
 }
 
@@ -124,7 +128,8 @@ bool channel_set_t::IsChannelTileFlagged(int32_t id) const {
          });
 }
 
-void channel_set_t::NoteDecoded(mc_channel_t& channel, const media_packet_t& packet) {
+void channel_set_t::NoteDecoded(decode_job_t& job, const media_packet_t& packet) {
+  mc_channel_t& channel = *job.channel;
   const stream_format_t format = FormatOf(packet);
   channel.last_time = packet.time;
   channel.last_type = format.type;
@@ -137,8 +142,9 @@ void channel_set_t::NoteDecoded(mc_channel_t& channel, const media_packet_t& pac
     channel.flags |=
         (packet.flags & kSampleSyncPoint) != 0 ? kChannelSawKeyFrame : kChannelPredicted;
     if ((packet.flags & kSampleOnShow) != 0) channel.flags |= kChannelOnShow;
-    if (packet.media_type.mask == QTN_MEDIA_SHARE && std::exchange(first_share_pending_, false)) {
+    if (packet.media_type.mask == QTN_MEDIA_SHARE && std::exchange(job.share_pending, false)) {
       channel.flags |= kChannelFirstShare;
+      job.took_first_share = true;
     }
   }
   if (format.two_layer) channel.flags |= kChannelTwoLayer;

@@ -61,14 +61,27 @@ result_t channel_set_t::Enqueue(const media_packet_t& packet, int32_t id) {
   if (channel.queue.Size() < kOverfullQueue) return kOk;
 
   LogError("[C%d]:%d,%d,%d", 1476, channel.id, channel.last_type, channel.flags);
-  return DecodeChannelQueue(channel, INT64_MAX);
+  if (const segment_t* segment = context_.Segment()) context_.AdoptSizes(*segment);
+  decode_job_t job = MakeJob(channel);
+  const result_t result = DecodeChannelQueue(job, INT64_MAX);
+  Conclude(job);
+  return result;
 }
 
 void channel_set_t::DecodeDuePackets(int64_t time) {
+  if (const segment_t* segment = context_.Segment()) context_.AdoptSizes(*segment);
+  jobs_.clear();
   for (auto& [id, channel] : channels_) {
     // A still screen may send nothing more for a long time, and must not stay hidden until then.
     channel.Clear(kChannelFirstShare);
-    DecodeChannelQueue(channel, time);
+    if (channel.queue.CountDue(time) > 0) jobs_.push_back(MakeJob(channel));
+  }
+
+  auto decode = [this, time](size_t i) { DecodeChannelQueue(jobs_[i], time); };
+  crew_.RunBatch(jobs_.size(), decode);
+  for (decode_job_t& job : jobs_) Conclude(job);
+
+  for (auto& [id, channel] : channels_) {
     overlay_slot_t& picture = channel.picture;
     if (picture.colour.IsUsable() && !picture.alpha.IsUsable()) {
       ExtractAlpha(context_.pictures, picture.colour, picture.alpha);
@@ -76,16 +89,37 @@ void channel_set_t::DecodeDuePackets(int64_t time) {
   }
 }
 
-result_t channel_set_t::DecodeChannelQueue(mc_channel_t& channel, int64_t time) {
+channel_set_t::decode_job_t channel_set_t::MakeJob(mc_channel_t& channel) const {
+  return {
+      .channel = &channel, .share_pending = first_share_pending_, .status = context_.last_error};
+}
+
+result_t channel_set_t::DecodeChannelQueue(decode_job_t& job, int64_t time) {
+  mc_channel_t& channel = *job.channel;
   result_t result = kOk;
   for (size_t due = channel.queue.CountDue(time); due > 0; --due) {
-    result = DecodePacket(channel, channel.queue.Pop().Packet());
-    if (decode_failures_.IsNewFailure(result)) {
-      LogError("[C%d]:%d,%" PRId64 ",%d,%d,%d,%d", 1185, channel.id, channel.last_time,
-               channel.last_type, channel.flags, result, context_.last_error.result);
+    result = DecodePacket(job, channel.queue.Pop().Packet());
+    if (Failed(result)) {
+      job.failures.push_back(
+          {result, job.status.result, channel.last_time, channel.last_type, channel.flags});
     }
   }
   return result;
+}
+
+void channel_set_t::Conclude(decode_job_t& job) {
+  const mc_channel_t& channel = *job.channel;
+  for (const decode_failure_t& failure : job.failures) {
+    if (decode_failures_.IsNewFailure(failure.result)) {
+      LogError("[C%d]:%d,%" PRId64 ",%d,%d,%d,%d", 1185, channel.id, failure.last_time,
+               failure.last_type, failure.flags, failure.result, failure.answer);
+    }
+  }
+  // Only the first channel in order that saw a shared screen had the first.
+  if (job.took_first_share && !std::exchange(first_share_pending_, false)) {
+    job.channel->Clear(kChannelFirstShare);
+  }
+  context_.last_error = std::move(job.status);
 }
 
 void channel_set_t::ExpireIdleChannels(int64_t time, int32_t keep) {

@@ -1,10 +1,14 @@
 // The converter's channels. A pushed packet only waits in its channel's queue; it is decoded when
-// a frame at or after its time is made.
+// a frame at or after its time is made. Channels are independent of each other, so a frame's
+// channels are decoded side by side on a small crew of threads; everything else happens on the
+// source's thread.
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "foundation/log.h"
+#include "foundation/work_crew.h"
 #include "video/compose/channel.h"
 #include "video/compose/compose_context.h"
 #include "video/compose/video_convert.h"
@@ -28,23 +32,49 @@ class channel_set_t : no_copy {
   void Reset(ResetKind kind);
 
  private:
+  struct decode_failure_t {
+    result_t result;
+    qpkResult answer;  // of the codec module
+    int64_t last_time;
+    uint32_t last_type;
+    uint32_t flags;
+  };
+
+  // One channel's share of the decoding. What the decoding of one channel after another would
+  // leave in the shared state waits here, until `Conclude` hands it on in the channels' order.
+  struct decode_job_t {
+    mc_channel_t* channel;
+    bool share_pending;  // as the set's flag stood when the decoding began
+    bool took_first_share = false;
+    codec_status_t status;  // the module's answer to the channel's last call
+    std::vector<decode_failure_t> failures;
+  };
+
   result_t KeepCursor(const media_packet_t& packet);
   result_t Enqueue(const media_packet_t& packet, int32_t id);
-  result_t DecodeChannelQueue(mc_channel_t& channel, int64_t time);
+  decode_job_t MakeJob(mc_channel_t& channel) const;
+  // Touches nothing that another channel's job touches.
+  result_t DecodeChannelQueue(decode_job_t& job, int64_t time);
+  void Conclude(decode_job_t& job);
 
-  // channel_decoding.cpp
-  result_t DecodePacket(mc_channel_t& channel, const media_packet_t& packet);
-  result_t DecodeAvatar(mc_channel_t& channel, const media_packet_t& packet);
-  result_t DecodeVideo(mc_channel_t& channel, const media_packet_t& packet);
-  result_t EnsureDecoder(mc_channel_t& channel, const decoder_setup_t& setup);
+  // channel_decoding.cpp; each touches only the job's channel and the job.
+  result_t DecodePacket(decode_job_t& job, const media_packet_t& packet);
+  result_t DecodeAvatar(decode_job_t& job, const media_packet_t& packet);
+  result_t DecodeVideo(decode_job_t& job, const media_packet_t& packet);
+  result_t EnsureDecoder(decode_job_t& job, const decoder_setup_t& setup);
   bool IsChannelTileFlagged(int32_t id) const;
-  void NoteDecoded(mc_channel_t& channel, const media_packet_t& packet);
+  void NoteDecoded(decode_job_t& job, const media_packet_t& packet);
+
+  // Decoders beside the source's thread. The encoder's thread keeps one more core busy.
+  static constexpr int32_t kMostDecodeHelpers = 3;
 
   compose_context_t& context_;
   std::map<int32_t, mc_channel_t> channels_;
   bool has_new_channels_ = false;
   bool first_share_pending_ = true;
   log_throttle_t decode_failures_;
+  std::vector<decode_job_t> jobs_;  // of the frame being decoded; kept for its capacity
+  work_crew_t crew_{work_crew_t::SpareCores(kMostDecodeHelpers)};
 };
 
 }  // namespace qTarnel
