@@ -10,8 +10,11 @@ picture_holder_t DescribeRawPicture(writable_bytes_t pixels, const raw_picture_s
   const extent_t chroma = PlaneSizes(QPK_FORMAT_I420, size)[kPlaneV];
   if (side.luma_stride < size.width || side.chroma_stride < chroma.width) return {};
 
+  // The chroma planes hold a row for every two rows of the whole picture, a last odd one included.
+  const int32_t chroma_rows =
+      PlaneSizes(QPK_FORMAT_I420, {size.width, side.video.height})[kPlaneU].height;
   const int64_t u_start = int64_t{side.luma_stride} * side.video.height;
-  const int64_t v_start = u_start + int64_t{side.chroma_stride} * side.video.height / 2;
+  const int64_t v_start = u_start + int64_t{side.chroma_stride} * chroma_rows;
   const int64_t end = v_start + int64_t{side.chroma_stride} * (chroma.height - 1) + chroma.width;
   if (end > std::ssize(pixels)) return {};
 

@@ -163,5 +163,29 @@ TEST(ShareEncoder, ReadsPaddedRowsAndRefusesPlanesThatDoNotFit) {
   }
 }
 
+TEST(ShareEncoder, FindsTheChromaPlanesOfAPictureWithAnOddLastRow) {
+  // 64 x 47 has 24 rows of chroma: the last luma row has one of its own.
+  constexpr extent_t kOdd = {64, 47};
+  const yuv_t red = YuvOf(0xFF0000);
+  const std::string pixels = std::string(64 * 47, static_cast<char>(red.y)) +
+                             std::string(32 * 24, static_cast<char>(red.u)) +
+                             std::string(32 * 24, static_cast<char>(red.v));
+  raw_picture_side_info_t side = SideFor(kOdd);
+  share_encoder_t encoder;
+  qtnSampleInfo encoded{};
+  ASSERT_EQ(encoder.EncodeAsFrame({.data = const_cast<char*>(pixels.data()),
+                                   .length = static_cast<int32_t>(pixels.size()),
+                                   .side_info = &side,
+                                   .side_length = sizeof(side)},
+                                  encoded),
+            kOk);
+  const frame_t frame =
+      DecodeStream(std::string(AsText(BytesAt(encoded.data, encoded.length)))).at(0);
+  EXPECT_EQ(frame.size, (extent_t{64, 46}));
+  for (const point_t corner : {point_t{0, 0}, point_t{63, 45}}) {
+    EXPECT_TRUE(IsNear(frame.At(corner), red)) << frame.At(corner);
+  }
+}
+
 }  // namespace
 }  // namespace qTarnel
