@@ -22,6 +22,12 @@ qtnRect Centred(qpkSize size, const qtnRect& box) {
           box.y + EvenDown((box.height - size.height) / 2), size.width, size.height};
 }
 
+// What an overlay's alpha plane, of the luma's stride, must hold to reach its last pixel.
+int64_t AlphaBytes(const qpkPicture& overlay) {
+  return std::max<int64_t>(overlay.aligned_height - 1, 0) * overlay.strides[0] +
+         overlay.aligned_width;
+}
+
 void Append(const image_t& image, std::vector<uint8_t>& bytes) {
   for (const plane_t& plane : image.Planes()) {
     for (int32_t y = 0; y < plane.height; ++y) {
@@ -79,6 +85,7 @@ status_t transcoder_t::AddOverlay(qpkPicture picture, std::vector<placed_overlay
   const int64_t y = int64_t{picture.visible.y} * QPK_OVERLAY_UNIT + picture.overlay_offset.y;
   picture.visible = {0, 0, picture.aligned_width, picture.aligned_height};
   auto* alpha = picture.info_length > 0 ? static_cast<uint8_t*>(picture.info) : nullptr;
+  if (alpha != nullptr && picture.info_length < AlphaBytes(picture)) return kBadPicture;
   const std::optional<overlay_t> overlay = OverlayOf(picture, alpha);
   if (!overlay) return kBadPicture;
 

@@ -245,6 +245,8 @@ TEST_F(CodecTranscoder, PutsThePictureAndItsOverlaysOnExactPixels) {
   const rect_t place = {20, 10, 160, 200};
   EXPECT_EQ(decoder_->SetOption(QPK_DECODER_PICTURE_PLACE, &place), QPK_OK);
   EXPECT_EQ(Overlay(QPK_OVERLAY_TILES, tile_, {480, 0}), QPK_ERROR_GEOMETRY);
+  frame_t short_alpha = {{16, 15}, std::string(360, '\xFF')};
+  EXPECT_EQ(Overlay(QPK_OVERLAY_CURSOR, cursor, {0, 0}, &short_alpha), QPK_ERROR_GEOMETRY);
   units.push_back(decoder_.Fetch());
 
   const std::vector<frame_t> frames = Play(units);
