@@ -1,5 +1,6 @@
 #include "codec/decoder.h"
 #include "codec/encoder.h"
+#include "codec/h264/key_frame_ids.h"
 #include "codec/reporter.h"
 #include "codec/vpp/vpp.h"
 #include "qpk/qpk.h"
@@ -62,7 +63,7 @@ qpkResult DecoderSpecialFeature(int32_t feature, void* arg, int32_t) {
       qpk::AddUser();
       return QPK_OK;
     case QPK_FEATURE_SHUT_DOWN:
-      qpk::RemoveUser();
+      if (qpk::RemoveUser()) qpk::RestartKeyFrameIds();
       return QPK_OK;
     default:
       return qpk::SetFeature(Component::kDecoder, feature, arg);

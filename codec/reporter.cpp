@@ -34,10 +34,12 @@ void AddUser() {
   ++tracing.users;
 }
 
-void RemoveUser() {
+bool RemoveUser() {
   const std::lock_guard lock(tracing.mutex);
   if (tracing.users > 0) --tracing.users;
-  if (tracing.users == 0) tracing.sinks = {};
+  if (tracing.users > 0) return false;
+  tracing.sinks = {};
+  return true;
 }
 
 void reporter_t::Report(const char* text) const noexcept {

@@ -15,7 +15,8 @@ enum class Component : uint8_t { kVpp, kDecoder, kEncoder };
 // The sinks are process-wide, and are forgotten when the last user of the module has gone.
 void SetTraceSink(Component component, qtnITraceCallBack* sink);
 void AddUser();
-void RemoveUser();
+// True when that was the last user.
+bool RemoveUser();
 
 class reporter_t {
  public:

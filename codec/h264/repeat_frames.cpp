@@ -1,6 +1,7 @@
 #include "codec/h264/repeat_frames.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace qpk {
 namespace {
@@ -47,6 +48,53 @@ std::vector<uint8_t> CodeSkippedMacroblocks(size_t count) {
   return bytes;
 }
 
+// Where a key frame's slice header keeps its idr_pic_id, and where its data begins.
+struct key_slice_layout_t {
+  size_t id_start;  // bits
+  size_t id_end;
+  size_t header_end;
+  size_t data_start;  // bytes, after the ones that align the data
+};
+
+// Copies bits, which need not start or end on a byte.
+void CopyBits(bytes_t from, size_t first, size_t end, bit_writer_t& writer) {
+  constexpr size_t kBitsAtOnce = 16;
+  bit_reader_t source(from.subspan(first / 8));
+  source.Bits(static_cast<int>(first % 8));
+  for (size_t left = end - first; left > 0;) {
+    const auto count = static_cast<int>(std::min(left, kBitsAtOnce));
+    writer.Bits(source.Bits(count), count);
+    left -= static_cast<size_t>(count);
+  }
+}
+
+std::optional<key_slice_layout_t> ReadKeySlice(bytes_t plain, int frame_number_bits,
+                                               int picture_order_bits) {
+  constexpr uint32_t kKeepsDeblocking = 1;  // disable_deblocking_filter_idc without offsets
+  bit_reader_t reader(plain);
+  reader.Byte();    // NAL header
+  reader.Golomb();  // first_mb_in_slice
+  reader.Golomb();  // slice_type
+  reader.Golomb();  // pic_parameter_set_id
+  reader.Bits(frame_number_bits);
+  key_slice_layout_t layout = {.id_start = reader.Position()};
+  reader.Golomb();  // idr_pic_id
+  layout.id_end = reader.Position();
+  reader.Bits(picture_order_bits);
+  reader.Bits(2);   // no_output_of_prior_pics_flag, long_term_reference_flag
+  reader.Golomb();  // slice_qp_delta
+  if (reader.Golomb() != kKeepsDeblocking) {
+    reader.Golomb();  // slice_alpha_c0_offset_div2
+    reader.Golomb();  // slice_beta_offset_div2
+  }
+  layout.header_end = reader.Position();
+  layout.data_start = (layout.header_end + 7) / 8;
+  const auto alignment = static_cast<int>(layout.data_start * 8 - layout.header_end);
+  // Only the slices of this module's own streams are known to be laid out so.
+  if (!reader.Ok() || reader.Bits(alignment) != (1U << alignment) - 1) return std::nullopt;
+  return layout;
+}
+
 }  // namespace
 
 repeat_frames_t::repeat_frames_t(bytes_t sequence_parameters) {
@@ -91,6 +139,23 @@ std::vector<uint8_t> repeat_frames_t::Renumber(bytes_t slice, uint32_t number) c
   bit_writer_t writer(plain, reader.Position());
   WriteNumbers(writer, number);
   return Escape(plain);
+}
+
+std::vector<uint8_t> repeat_frames_t::RenumberKeyFrame(bytes_t slice, uint16_t id) const {
+  const std::vector<uint8_t> plain = Unescape(slice);
+  const std::optional<key_slice_layout_t> layout =
+      ReadKeySlice(plain, frame_number_bits_, picture_order_bits_);
+  if (!layout) return {slice.begin(), slice.end()};
+
+  std::vector<uint8_t> renumbered;
+  bit_writer_t writer(renumbered, 0);
+  CopyBits(plain, 0, layout->id_start, writer);
+  writer.Golomb(id);
+  CopyBits(plain, layout->id_end, layout->header_end, writer);
+  writer.FillByteWithOnes();
+  renumbered.insert(renumbered.end(), plain.begin() + static_cast<ptrdiff_t>(layout->data_start),
+                    plain.end());
+  return Escape(renumbered);
 }
 
 void repeat_frames_t::WriteNumbers(bit_writer_t& writer, uint32_t number) const {

@@ -3,7 +3,8 @@
 // OpenH264 spends milliseconds on a large picture even when nothing in it has changed. A frame
 // whose macroblocks are all skipped is a few dozen bytes that depend only on the size. It replaces
 // the encoder's one reference picture by an equal one, so the encoder's later frames stay right
-// once their numbers count the repeats too.
+// once their numbers count the repeats too. The same knowledge of the slice header lets key frames
+// take the numbers of key_frame_ids.h.
 #pragma once
 
 #include "codec/h264/syntax.h"
@@ -18,6 +19,9 @@ class repeat_frames_t {
   // Both give a NAL unit. `number` counts the frames since the key frame.
   std::vector<uint8_t> Repeat(uint32_t number) const;
   std::vector<uint8_t> Renumber(bytes_t slice, uint32_t number) const;
+  // A key frame's slice with another idr_pic_id. The header may change its length, so the slice
+  // data after it, which is aligned to a byte, moves.
+  std::vector<uint8_t> RenumberKeyFrame(bytes_t slice, uint16_t id) const;
 
  private:
   void WriteNumbers(bit_writer_t& writer, uint32_t number) const;

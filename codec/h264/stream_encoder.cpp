@@ -2,6 +2,7 @@
 
 #include <wels/codec_api.h>
 
+#include "codec/h264/key_frame_ids.h"
 #include "codec/pixels/painting.h"
 
 namespace qpk {
@@ -134,7 +135,9 @@ status_t stream_encoder_t::RunLibrary(coded_frame_t& frame) {
     return {QPK_ERROR_CODEC, "the H.264 encoder gave no frame"};
   }
 
-  frame_number_ = coded.eFrameType == videoFrameTypeIDR ? 0 : frame_number_ + 1;
+  const bool is_key_frame = coded.eFrameType == videoFrameTypeIDR;
+  frame_number_ = is_key_frame ? 0 : frame_number_ + 1;
+  if (is_key_frame) key_frame_id_ = NextKeyFrameId();
   frame.Start(size_);
   for (const SLayerBSInfo& layer : std::span(coded.sLayerInfo, coded.iLayerNum)) {
     const uint8_t* next = layer.pBsBuf;
@@ -151,6 +154,9 @@ status_t stream_encoder_t::RunLibrary(coded_frame_t& frame) {
 void stream_encoder_t::AddUnit(bytes_t nal, coded_frame_t& frame) {
   if (TypeOf(nal) == NalType::kSlice) return frame.Add(repeats_->Renumber(nal, frame_number_));
   if (TypeOf(nal) == NalType::kSequenceParameters && !repeats_) repeats_.emplace(nal);
+  if (TypeOf(nal) == NalType::kKeySlice && repeats_) {
+    return frame.Add(repeats_->RenumberKeyFrame(nal, key_frame_id_));
+  }
   frame.Add(nal);
 }
 

@@ -44,6 +44,7 @@ class stream_encoder_t {
   image_buffer_t picture_;  // the last one given
   std::optional<repeat_frames_t> repeats_;
   uint32_t frame_number_ = 0;  // of the last frame, counted from its key frame
+  uint16_t key_frame_id_ = 0;  // of that key frame
   bool key_frame_wanted_ = false;
   bool in_step_ = false;
 };

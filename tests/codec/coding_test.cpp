@@ -297,6 +297,37 @@ TEST_F(CodecTranscoder, SharesParameterSetsWithTheEncoderAndAnEmptyFrameFollowsA
   EXPECT_NE(units[2].bytes, units[3].bytes);
 }
 
+// Else a decoder may take two key frames in a row for one picture. A track mixes the frames of
+// encoders and transcoders, and a picture of noise starts the library anew.
+TEST_F(CodecTranscoder, NoTwoKeyFramesInARowShareTheirIdWhoeverMadeThem) {
+  const auto first = MakeEncoder(QPK_ENCODER_VIDEO, kCanvas);
+  const auto second = MakeEncoder(QPK_ENCODER_VIDEO, kCanvas);
+  frame_t noise = FlatFrame(kCanvas, kBlack);
+  std::mt19937 random(1);
+  std::ranges::generate(noise.i420, [&] { return random() % 2 * 255; });
+  const uint64_t zero = 0;
+  std::vector<access_unit_t> units = {
+      Encode(*first, FlatFrame(kCanvas, kBlue)), Encode(*second, FlatFrame(kCanvas, kBlue)),
+      decoder_.Fetch(QPK_DECODER_FETCH_EMPTY),   decoder_.Fetch(),
+      decoder_.Fetch(QPK_DECODER_FETCH_EMPTY),   decoder_.Fetch(QPK_DECODER_FETCH_EMPTY)};
+  for (int i = 0; i < 2; ++i) {
+    first->SetOption(QPK_ENCODER_KEY_FRAME, &zero);
+    units.push_back(Encode(*first, noise));
+  }
+
+  std::string stream;
+  for (const access_unit_t& unit : units) {
+    EXPECT_TRUE(unit.key);
+    stream += unit.bytes;
+  }
+  const std::vector<int> ids = KeyFrameIds(stream);
+  ASSERT_EQ(ids.size(), units.size());
+  for (size_t i = 1; i < ids.size(); ++i) EXPECT_NE(ids[i], ids[i - 1]) << i;
+  const std::vector<frame_t> frames = PlayOnBothDecoders(units);
+  EXPECT_TRUE(IsNear(frames.at(3).At({200, 130}), YuvOf(kRed)));
+  EXPECT_GT(Psnr(frames.at(7), noise), 20);
+}
+
 TEST(CodecModule, TracesFailuresUntilItsLastUserHasGone) {
   struct : qtnITraceCallBack {
     uint32_t Trace(uint8_t, uint32_t, const char*, int32_t) override { return ++lines; }

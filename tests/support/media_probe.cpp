@@ -200,6 +200,23 @@ std::vector<frame_t> DecodeStream(const std::string& stream) {
   return DecodeFrames(folder / "stream.h264");
 }
 
+std::vector<int> KeyFrameIds(const std::string& stream) {
+  const temp_folder_t folder;
+  WriteFile(folder / "stream.h264", stream);
+  const command_result_t traced =
+      RunCommand({"ffmpeg", "-v", "trace", "-i", folder / "stream.h264", "-c:v", "copy", "-bsf:v",
+                  "trace_headers", "-f", "null", "-"});
+  EXPECT_EQ(traced.status, 0) << traced.err;
+  // The lines read "[trace_headers @ 0x...] 28  idr_pic_id  010 = 1".
+  std::vector<int> ids;
+  std::istringstream lines(traced.err);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t field = line.find(" idr_pic_id ");
+    if (field != std::string::npos) ids.push_back(std::stoi(line.substr(line.rfind('=') + 1)));
+  }
+  return ids;
+}
+
 double Psnr(const frame_t& a, const frame_t& b) {
   if (a.size != b.size) return 0;
   int64_t squares = 1;

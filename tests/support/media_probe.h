@@ -73,6 +73,8 @@ std::vector<frame_t> DecodeFrames(const std::string& path, const std::vector<int
 
 // Every frame of an Annex B stream.
 std::vector<frame_t> DecodeStream(const std::string& stream);
+// The idr_pic_id of each key frame of an Annex B stream, as ffmpeg reads them.
+std::vector<int> KeyFrameIds(const std::string& stream);
 // The first frames of an ffmpeg filter graph, never coded.
 std::vector<frame_t> RenderFrames(const std::string& source, extent_t size, int frames);
 // The luma's peak signal-to-noise ratio in dB; 0 for frames of two sizes.
