@@ -60,7 +60,9 @@ void RunConverter(const module_t& module, const convert_options_t& options, cons
   progress_t progress("Converting " + folder.string());
   const folder_watch_t output(output_folder);
   while (listener.status.percent < 100) {
-    if (Interrupted()) throw failure_t(attempt, "it was interrupted, so run the command again");
+    if (Interrupted())
+      throw failure_t(attempt,
+                      "it was interrupted, and the raw files were kept, so run the command again");
     if (progress.Standstill() > kLongestStandstill && output.Standstill() > kLongestStandstill) {
       throw failure_t(attempt, "it makes no progress, so check the disk and try again");
     }
@@ -71,14 +73,25 @@ void RunConverter(const module_t& module, const convert_options_t& options, cons
   }
 }
 
+// An interrupted muxer leaves its file unfinished, and no later run can finish it.
+void RemoveUnfinishedFiles(const folder_watch_t& output) {
+  for (const fs::path& file : output.ChangedFiles()) {
+    std::error_code gone;
+    if (file.extension() == ".tmp") fs::remove(file, gone);
+  }
+}
+
+// An error in the log means that part of the meeting may be missing from what was made.
 void ExplainKeptRawFiles(const convert_options_t& options, const fs::path& folder,
                          const fs::path& output_folder, const std::vector<fs::path>& logs) {
+  if (!logs.empty()) {
+    throw failure_t("convert " + folder.string() + " without loss",
+                    "an error was logged in " + logs.front().string() +
+                        ", so the raw files were kept; see the log");
+  }
   if (options.keep_raw_files || !fs::exists(MediaFile(folder, options.name))) return;
   if (!fs::equivalent(folder, output_folder)) {
     std::cout << "The raw files were kept, as always when the output goes to another folder.\n";
-  } else if (!logs.empty()) {
-    std::cout << "The raw files were kept because an error was logged: see "
-              << logs.front().string() << '\n';
   } else {
     std::cout << "The raw files were kept, as the preference CleanTemp asks.\n";
   }
@@ -91,7 +104,12 @@ void ConvertFolder(const module_t& module, const convert_options_t& options,
   const folder_watch_t output(output_folder);
   const folder_watch_t log_folder(LogFolder());
 
-  RunConverter(module, options, folder, output_folder);
+  try {
+    RunConverter(module, options, folder, output_folder);
+  } catch (const failure_t&) {
+    if (Interrupted()) RemoveUnfinishedFiles(output);
+    throw;
+  }
   for (const fs::path& file : output.ChangedFiles()) std::cout << "Made " << file.string() << '\n';
   ExplainKeptRawFiles(options, folder, output_folder, OwnLogs(log_folder.ChangedFiles()));
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iostream>
 
 #include "host/failure.h"
 #include "host/interrupt.h"
@@ -137,8 +138,9 @@ class meeting_t {
       std::ranges::transform(mixed, voices[i], mixed.begin(), std::plus());
     }
     recording_.PushAudio(QTN_MIXED_AUDIO, mixed);
-    for (size_t i = 0; i < people_.size(); ++i)
+    for (size_t i = 0; i < people_.size(); ++i) {
       recording_.PushAudio(people_[i].Channel(), voices[i]);
+    }
     recording_.Advance(kPacketMs);
   }
 
@@ -161,7 +163,9 @@ bool Record(const module_t& module, const record_options_t& options) {
   }
   recording_t recording(module, folder, options.name, options.participants);
   meeting_t(recording, options).Hold();
-  return !Interrupted();
+  if (!Interrupted()) return true;
+  std::cout << "Stopped early: " << folder.string() << " holds the meeting so far.\n";
+  return false;
 }
 
 }  // namespace host

@@ -67,15 +67,17 @@ TEST_F(Host, ExplainsEachFailureInOneSentence) {
   }
 }
 
-TEST_F(Host, SaysWhereTheLogIsWhenAnErrorKeptTheRawFiles) {
+TEST_F(Host, FailsAndSaysWhereTheLogIsWhenAnErrorKeptTheRawFiles) {
   Record("2");
   // The reader logs a header block without its markers, and then reads the file all the same.
   const std::string media = folder_ / "kelvoro_01.quex";
   WriteFile(media, ReadFile(media).replace(0, 4, "none"));
 
   const command_result_t result = RunCommand({TARNEL_HOST, "convert", folder_.Path()});
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_THAT(result.out, AllOf(HasSubstr("because an error was logged"), EndsWith(".log\n")));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.out, HasSubstr("Made " + folder_ / "video1.mp4"));
+  EXPECT_THAT(result.err, AllOf(HasSubstr("an error was logged in "),
+                                HasSubstr(".log, so the raw files were kept")));
   EXPECT_TRUE(std::filesystem::exists(media));
 }
 
@@ -86,9 +88,9 @@ TEST_F(Host, CtrlCStopsAConversionAndKeepsTheRawFiles) {
   host.Signal(SIGINT);
 
   EXPECT_EQ(host.Wait().status, 130);
-  EXPECT_THAT(
-      ListFiles(folder_.Path()),
-      AllOf(Contains("kelvoro_01.quex"), Contains("kelvoro_03.quex"), Not(Contains("video1.mp4"))));
+  EXPECT_THAT(ListFiles(folder_.Path()),
+              AllOf(Contains("kelvoro_01.quex"), Contains("kelvoro_03.quex"),
+                    Not(Contains("video1.mp4")), Not(Contains(EndsWith(".tmp")))));
 }
 
 }  // namespace
