@@ -46,6 +46,9 @@ class recording_t : private qtnIMsgCallBack {
   void LetWriterCatchUp();
 
  private:
+  // The meeting's clock may start at any time above 0.
+  static constexpr int64_t kMeetingStart = 1000;
+
   uint32_t OnMsg(uint32_t msg, void* block) override;
 
   template <typename Record>
@@ -57,7 +60,7 @@ class recording_t : private qtnIMsgCallBack {
   const std::string attempt_;
   const std::filesystem::path media_file_;
   const owned_t<qtnIMediaRecord> recorder_;
-  int64_t now_ = 1000;
+  int64_t now_ = kMeetingStart;
   uintmax_t expected_size_ = 0;  // of the media file, at the least
 };
 

@@ -22,6 +22,7 @@ constexpr int32_t kCursorSize = 32;
 
 }  // namespace
 
+// The figures in the drawings are places and sizes in pixels.
 picture_t DrawSlide(double progress) {
   picture_t slide(kSlideWidth, kSlideHeight, kPaper);
   slide.Fill({0, 0, kSlideWidth, 120}, kAccent);
