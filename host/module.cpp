@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "host/failure.h"
 
@@ -14,14 +15,18 @@ namespace fs = std::filesystem;
 module_t::module_t() {
   const fs::path prefix = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
   handle_ = dlopen((prefix / "lib/tarnel.bundle").c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) throw failure_t("load Tarnel", dlerror());
+  if (handle_ == nullptr) {
+    throw failure_t("load Tarnel", std::string(dlerror()) + ", so build or install it again");
+  }
 }
 
 template <typename Interface>
 owned_t<Interface> module_t::Create(const char* create_name, const char* destroy_name) const {
   const auto create = reinterpret_cast<uint32_t (*)(Interface**)>(dlsym(handle_, create_name));
   const auto destroy = reinterpret_cast<uint32_t (*)(Interface*)>(dlsym(handle_, destroy_name));
-  if (create == nullptr || destroy == nullptr) throw failure_t("load Tarnel", "it lacks an export");
+  if (create == nullptr || destroy == nullptr) {
+    throw failure_t("load Tarnel", "it lacks an export, so install a matching build");
+  }
 
   Interface* object = nullptr;
   Check(create(&object), "start Tarnel");
@@ -48,8 +53,9 @@ fs::path PrepareFolder(const fs::path& folder) {
   fs::create_directories(folder, error);
   if (!error && access(folder.c_str(), W_OK) != 0) error.assign(errno, std::generic_category());
   if (error) {
-    throw failure_t("write into " + folder.string(),
-                    error.message() + ", so choose another folder");
+    std::string reason = error.message();
+    reason.front() = static_cast<char>(std::tolower(reason.front()));
+    throw failure_t("write into " + folder.string(), reason + ", so choose another folder");
   }
   return fs::absolute(folder);
 }

@@ -24,7 +24,7 @@ class module_t {
   template <typename Interface>
   owned_t<Interface> Create(const char* create_name, const char* destroy_name) const;
 
-  void* handle_;
+  void* handle_;  // stays loaded until the program ends, like the codec module it loads
 };
 
 qtnPathInfo PathInfo(const std::string& text);
