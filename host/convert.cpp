@@ -60,9 +60,10 @@ void RunConverter(const module_t& module, const convert_options_t& options, cons
   progress_t progress("Converting " + folder.string());
   const folder_watch_t output(output_folder);
   while (listener.status.percent < 100) {
-    if (Interrupted())
+    if (Interrupted()) {
       throw failure_t(attempt,
-                      "it was interrupted, and the raw files were kept, so run the command again");
+                      "it was interrupted and its raw files kept, so run the command again");
+    }
     if (progress.Standstill() > kLongestStandstill && output.Standstill() > kLongestStandstill) {
       throw failure_t(attempt, "it makes no progress, so check the disk and try again");
     }

@@ -81,6 +81,24 @@ TEST_F(Host, FailsAndSaysWhereTheLogIsWhenAnErrorKeptTheRawFiles) {
   EXPECT_TRUE(std::filesystem::exists(media));
 }
 
+TEST_F(Host, CtrlCEndsARecordingThatThenConverts) {
+  process_t host({TARNEL_HOST, "record", folder_.Path(), "-s", "600", "-p", "2"});
+  ASSERT_TRUE(WaitUntil([&] {
+    std::error_code not_yet;
+    const uintmax_t size = std::filesystem::file_size(folder_ / "kelvoro_01.quex", not_yet);
+    return !not_yet && size > 1'000'000;
+  }));
+  host.Signal(SIGINT);
+
+  const command_result_t recorded = host.Wait();
+  EXPECT_EQ(recorded.status, 130);
+  EXPECT_THAT(recorded.out, HasSubstr("Stopped early: " + folder_.Path() + " holds the meeting"));
+  const command_result_t converted = RunCommand({TARNEL_HOST, "convert", folder_.Path()});
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  EXPECT_THAT(ProbeMedia(folder_ / "video1.mp4").video.value().duration_ms,
+              testing::AllOf(testing::Gt(0), testing::Lt(600'000)));
+}
+
 TEST_F(Host, CtrlCStopsAConversionAndKeepsTheRawFiles) {
   Record("12");
   process_t host({TARNEL_HOST, "convert", folder_.Path()});
