@@ -21,7 +21,7 @@ CLI::App* AddRecordCommand(CLI::App& app, host::record_options_t& options) {
   command->add_option("-p,--participants", options.participants, "How many take part")
       ->check(CLI::Range(2, kMostParticipants))
       ->capture_default_str();
-  command->add_option("-n,--name", options.name, "A name to put in front of every file's");
+  command->add_option("-n,--name", options.name, "A name to put in front of every file's name");
   return command;
 }
 
