@@ -67,6 +67,30 @@ TEST_F(Host, ExplainsEachFailureInOneSentence) {
   }
 }
 
+TEST_F(Host, SaysWhyItKeptTheRawFilesOfACleanConversion) {
+  Record("2");
+  const temp_folder_t elsewhere;
+  const temp_folder_t settings;
+  WriteFile(settings / "tarnel/preferences", "CleanTemp=0\n");
+  const std::string clean_temp_off = "XDG_CONFIG_HOME=" + settings.Path();
+
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{TARNEL_HOST, "convert", "--keep", folder_.Path()}, ""},
+      {{TARNEL_HOST, "convert", "-o", elsewhere.Path(), folder_.Path()},
+       "The raw files were kept, as always when the output goes to another folder.\n"},
+      {{"env", clean_temp_off, TARNEL_HOST, "convert", folder_.Path()},
+       "The raw files were kept, as the preference CleanTemp asks.\n"},
+  };
+  for (const auto& [arguments, explanation] : cases) {
+    const command_result_t result = RunCommand(arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.out, EndsWith("video1.vtt\n" + explanation)) << arguments[2];
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "kelvoro_01.quex"));
+  }
+  EXPECT_EQ(RunCommand({TARNEL_HOST, "convert", folder_.Path()}).status, 0);
+  EXPECT_THAT(ListFiles(folder_.Path()), Not(Contains("kelvoro_01.quex")));
+}
+
 TEST_F(Host, FailsAndSaysWhereTheLogIsWhenAnErrorKeptTheRawFiles) {
   Record("2");
   // The reader logs a header block without its markers, and then reads the file all the same.
