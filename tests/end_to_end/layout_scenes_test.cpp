@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <map>
 
 #include "foundation/folder_settings.h"
 #include "foundation/platform/module.h"
@@ -308,19 +309,29 @@ class RoadsScene : public LayoutScene {
   static constexpr int kFramesEach = 3;
   static constexpr extent_t kSize = {1280, 720};
 
+  static constexpr int32_t kLayered = ChannelOf(4);
+
   void Record() {
-    constexpr int32_t kLayered = ChannelOf(4);
+    StartWithStreams();
+    for (const char road : kRoads) {
+      ShowRoad(road);
+      Play(kFramesEach);
+    }
+  }
+
+  void StartWithStreams() {
     meeting_.Start();
     AddCameras();
     meeting_.AddShare(kScreen, ColourClip(kBlue, kSize));
     meeting_.AddShare(kLayered, ColourClip(kYellow, kSize), {.flags = QTN_VIDEO_TWO_LAYER});
-    for (const char road : kRoads) {
-      if (road == '.') meeting_.Show(QTN_LAYOUT_EMPTY);
-      if (road == 'b') meeting_.Show(QTN_LAYOUT_SHARE, {ShareTile(kScreen)});
-      if (road == 'r') meeting_.Show(QTN_LAYOUT_GALLERY, {CameraTile(kAnn), CameraTile(kBob)});
-      if (road == 'y') meeting_.Show(QTN_LAYOUT_SHARE, {ShareTile(kLayered)});
-      Play(kFramesEach);
-    }
+  }
+
+  // A layout that sends the frames down the road of that letter.
+  void ShowRoad(char road) {
+    if (road == '.') meeting_.Show(QTN_LAYOUT_EMPTY);
+    if (road == 'b') meeting_.Show(QTN_LAYOUT_SHARE, {ShareTile(kScreen)});
+    if (road == 'r') meeting_.Show(QTN_LAYOUT_GALLERY, {CameraTile(kAnn), CameraTile(kBob)});
+    if (road == 'y') meeting_.Show(QTN_LAYOUT_SHARE, {ShareTile(kLayered)});
   }
 };
 
@@ -344,6 +355,41 @@ TEST_F(RoadsScene, TheSameRawFilesGiveTheSameBytes) {
   EXPECT_FALSE(first.empty());
   EXPECT_TRUE(first == ReadFile(outputs[1] / "video1.mp4"));
 }
+
+// Each file of a meeting starts on its own, whichever road the frames before it took.
+class RoadsAcrossFilesScene : public RoadsScene, public testing::WithParamInterface<char> {};
+
+TEST_P(RoadsAcrossFilesScene, TheNextFileGoesOnDownTheSameRoadFromAWholeFrame) {
+  const char road = GetParam();
+  for (int file = 0; file < 2; ++file) {
+    StartWithStreams();
+    ShowRoad(road);
+    Play(kFramesEach);
+    meeting_.Stop();
+  }
+  EXPECT_EQ(Convert(meeting_.Folder()).result, kOk);
+  for (const char* name : {"video1.mp4", "video2.mp4"}) {
+    const std::string file = meeting_.Folder() + name;
+    ExpectDecodesSilently(file);
+    EXPECT_THAT(FrameIntervals(file), Each(kFrameMs)) << name;
+    // A screen's first picture waits a frame, as it does in the first file.
+    const std::string colours = ColoursAt(DecodeFrames(file), {320, 360});
+    const size_t first_picture = std::min(colours.find_first_not_of('.'), colours.size() - 1);
+    // A frame at every 40 ms of the file, its start and its end included.
+    EXPECT_EQ(colours.size(), kFramesEach + 1) << name;
+    EXPECT_EQ(colours.substr(first_picture), std::string(colours.size() - first_picture, road))
+        << name << ": " << colours;
+  }
+}
+
+std::string RoadName(const testing::TestParamInfo<char>& road) {
+  const std::map<char, std::string> names = {
+      {'.', "Empty"}, {'b', "SingleChannel"}, {'r', "Asynchronous"}, {'y', "Synchronous"}};
+  return names.at(road.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Road, RoadsAcrossFilesScene, testing::Values('.', 'b', 'r', 'y'),
+                         RoadName);
 
 TEST_F(LayoutScene, NeitherAPauseNorTheEndOfASegmentCostsAFrame) {
   const auto show = [&] {
