@@ -2,8 +2,11 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <filesystem>
+#include <future>
 
 #include "foundation/clock.h"
+#include "foundation/folder_settings.h"
 #include "tests/support/meeting.h"
 #include "video/overlay/glyph_atlas.h"
 
@@ -375,6 +378,37 @@ TEST_F(OverlayScene, DamagedPicturesAreLeftOutOfAFrameThatIsStillMade) {
     ExpectNowhere(shots[i], kPink);
   }
   EXPECT_THAT(ReadLogs(), testing::HasSubstr(std::to_string(Result(0x12D, Kind::kBadSize))));
+}
+
+// A run keeps the raw files whose pictures it had to leave out, whatever another run has met.
+TEST(DamagedPictures, CostTheRawFilesOfEveryRunThatMeetsThem) {
+  const std::string damaged = WithRowsMissing(ColourBitmap({128, 72}, kPink));
+  test_meeting_t meetings[3];
+  for (test_meeting_t& meeting : meetings) {
+    meeting.Start();
+    meeting.AddChannel(kAnn, QTN_MEDIA_H264);
+    meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+    const video_side_info_t side = {.channel = kAnn, .flags = QTN_VIDEO_KEY_FRAME};
+    meeting.Push(QTN_MEDIA_AVATAR, TextBytes(damaged), BytesOf(side));
+    meeting.Play(4 * kFrameMs);
+    meeting.Stop();
+  }
+  const auto convert = [](const test_meeting_t& meeting) {
+    return std::async(std::launch::async, [&meeting] { return Convert(meeting.Folder()).result; });
+  };
+  const auto keeps_raw_files = [](const test_meeting_t& meeting) {
+    return std::filesystem::exists(meeting.Folder() + std::string(kMediaFileName));
+  };
+
+  std::future<result_t> first = convert(meetings[0]);
+  std::future<result_t> second = convert(meetings[1]);
+  EXPECT_EQ(first.get(), kOk);
+  EXPECT_EQ(second.get(), kOk);
+  EXPECT_EQ(convert(meetings[2]).get(), kOk);
+  for (const test_meeting_t& meeting : meetings) {
+    EXPECT_TRUE(keeps_raw_files(meeting)) << meeting.Folder();
+    ExpectDecodesSilently(meeting.Folder() + "video1.mp4");
+  }
 }
 
 }  // namespace
