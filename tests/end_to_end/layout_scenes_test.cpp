@@ -214,6 +214,20 @@ TEST_P(ShareScene, SideBySide) {
   ExpectArea(frame, kWhite, RectAt({768, 0}, kCursorSize));
 }
 
+TEST_P(ShareScene, ItsCursorShowsAtTheEdgeOfAScreenOfNoWholeMacroblocks) {
+  constexpr extent_t kUneven = {810, 454};
+  if (GetParam()) meeting_.Set(QTN_RECORD_SET_OPTIONS, qtnRecordOptions{QTN_OPTION_MARK});
+  meeting_.Start();
+  meeting_.AddShare(kScreen, ColourClip(kBlue, kUneven));
+  meeting_.Show(QTN_LAYOUT_SHARE, {ShareTile(kScreen)});
+  Play(1);
+  PushCursor({790, 430});
+
+  const frame_t frame = LastFrame();
+  ASSERT_EQ(frame.size, kUneven);
+  ExpectArea(frame, kWhite, RectAt({778, 422}, kCursorSize));
+}
+
 INSTANTIATE_TEST_SUITE_P(Road, ShareScene, testing::Bool(),
                          [](const auto& test) { return test.param ? "Composed" : "Transcoded"; });
 

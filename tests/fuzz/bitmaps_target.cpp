@@ -51,7 +51,8 @@ bool Run(bytes_t input) {
 
   byte_reader_t cursor(input);
   const auto rect = cursor.Read<rect_t>();
-  return LoadAndDraw<qtnCCursorDec>(cursor.Take(cursor.Remaining()), rect) || is_avatar;
+  return LoadAndDraw<qtnCCursorDec>(cursor.Take(cursor.Remaining()), rect, RectOf(kCanvasSize)) ||
+         is_avatar;
 }
 
 std::vector<std::string> MakeSeeds() {

@@ -84,9 +84,7 @@ bool ClampCursorRect(const rect_t& bounds, rect_t& cursor) {
       std::min<int64_t>(std::max(cursor.x, bounds.x), Right(bounds) - cursor.width) - bounds.x);
   cursor.y = Saturated(
       std::min<int64_t>(std::max(cursor.y, bounds.y), Bottom(bounds) - cursor.height) - bounds.y);
-  return cursor.x >= 0 && cursor.y >= 0 &&
-         Macroblocks(Saturated(Right(cursor))) * kMacroblockSize <= bounds.width &&
-         Macroblocks(Saturated(Bottom(cursor))) * kMacroblockSize <= bounds.height;
+  return cursor.x >= 0 && cursor.y >= 0;
 }
 
 }  // namespace qTarnel

@@ -43,8 +43,8 @@ rect_t ToMacroblockRect(const rect_t& pixels, Rounding rounding);
 // that the picture was not scaled.
 point_t ScaledToPicture(point_t point, extent_t screen, extent_t picture);
 
-// Moves a cursor that overlaps the bounds wholly inside, and makes it relative to them. True when
-// the macroblocks that it touches lie inside too.
+// Moves a cursor that overlaps the bounds wholly inside, and makes it relative to them. False when
+// it misses them, or when it is empty or larger than they are.
 bool ClampCursorRect(const rect_t& bounds, rect_t& cursor);
 
 }  // namespace qTarnel

@@ -131,7 +131,7 @@ result_t tile_painter_t::UpdateCursor(mc_channel_t& channel, const placement_t& 
   }
 
   QTN_RETURN_IF_FAILED(EnsureOpen(channel.cursor_decoder, context_.lib));
-  const result_t result = channel.cursor_decoder->Load(packet.data, cursor, overlay);
+  const result_t result = channel.cursor_decoder->Load(packet.data, cursor, bounds, overlay);
   context_.last_error.result = channel.cursor_decoder->GetStatus();
   return result;
 }

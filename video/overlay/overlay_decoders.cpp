@@ -57,6 +57,17 @@ void CopyAlpha(const packed_pixels_t& pixels, const picture_holder_t& alpha) {
   }
 }
 
+// A screen need not begin or end on a macroblock, and a cursor at its edge would then find no room
+// for all the macroblocks around it.
+std::optional<rect_t> CursorBox(const rect_t& rect, const rect_t& clip) {
+  const std::optional<rect_t> box = AlignRect16(rect);
+  if (!box || !Contains(clip, rect)) return std::nullopt;
+  const point_t corner = {std::max(box->x, clip.x), std::max(box->y, clip.y)};
+  const auto right = static_cast<int32_t>(std::min(Right(*box), Right(clip)));
+  const auto bottom = static_cast<int32_t>(std::min(Bottom(*box), Bottom(clip)));
+  return RectAt(corner, EvenDown(extent_t{right - corner.x, bottom - corner.y}));
+}
+
 }  // namespace
 
 result_t overlay_decoder_t::Open() {
@@ -126,14 +137,16 @@ std::optional<rect_t> AlignRect16(const rect_t& rect) {
                 MacroblockAligned({inset.x + rect.width, inset.y + rect.height}));
 }
 
-result_t qtnCCursorDec::Load(bytes_t bgra, const rect_t& rect, picture_pair_t& out) {
-  const std::optional<rect_t> box = AlignRect16(rect);
+result_t qtnCCursorDec::Load(bytes_t bgra, const rect_t& rect, const rect_t& clip,
+                             picture_pair_t& out) {
+  const std::optional<rect_t> box = CursorBox(rect, clip);
   if (!box) return Result(0x538, Kind::kBadSize);
   if (!IsPictureSize(SizeOf(rect)) || std::ssize(bgra) < Area(SizeOf(rect)) * kBgraPixelSize) {
     return Result(0x524, Kind::kBadSize);
   }
 
   const bool unchanged = picture_.colour.HasPlanes() && rect == painted_rect_ &&
+                         picture_.colour.Visible() == *box &&
                          std::ranges::equal(bgra, painted_pixels_.Bytes());
   if (!unchanged) QTN_RETURN_IF_FAILED(Paint(bgra, rect, *box));
   out = picture_;

@@ -69,10 +69,11 @@ class qtnCCursorDec : public overlay_decoder_t {
  public:
   using overlay_decoder_t::overlay_decoder_t;
 
-  // Gives an overlay of the macroblocks around `rect`, transparent but for the cursor. `bgra` holds
-  // the rectangle's pixels, top row first; too few fail with Kind::kBadSize. Call it for every
-  // frame: a cursor that has not changed is not converted again.
-  result_t Load(bytes_t bgra, const rect_t& rect, picture_pair_t& out);
+  // Gives an overlay of the macroblocks around `rect`, as far as they lie inside `clip`, and
+  // transparent but for the cursor. `bgra` holds the rectangle's pixels, top row first; too few,
+  // or a rectangle outside `clip`, fail with Kind::kBadSize. Call it for every frame: a cursor
+  // that has not changed is not converted again.
+  result_t Load(bytes_t bgra, const rect_t& rect, const rect_t& clip, picture_pair_t& out);
 
  private:
   result_t Paint(bytes_t bgra, const rect_t& rect, const rect_t& box);

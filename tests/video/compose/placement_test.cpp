@@ -37,8 +37,8 @@ TEST(Placement, KeepsACursorOnItsScreen) {
   } cases[] = {
       {{90, 150, 32, 32}, point_t{0, 50}},
       {{730, 110, 32, 32}, point_t{608, 10}},
-      {{68, 150, 32, 32}, {}},   // only touches
-      {{200, 425, 32, 32}, {}},  // its last macroblock passes line 360
+      {{200, 425, 32, 32}, point_t{100, 325}},  // its last macroblock passes line 360
+      {{68, 150, 32, 32}, {}},                  // only touches
       {{100, 100, 700, 32}, {}},
       {{200, 200, -4, -4}, {}},
       {{INT32_MIN, 100, INT32_MAX, INT32_MAX}, {}},

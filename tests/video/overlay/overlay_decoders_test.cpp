@@ -157,7 +157,7 @@ class CursorDecoding : public overlay_fixture_t {
   }
   result_t Load(const rect_t& rect, uint32_t rgb, int64_t pixels) {
     const std::vector<uint32_t> bgra(pixels, 0xFF000000 | rgb);
-    return decoder_.Load(BytesAt(bgra.data(), pixels * 4), rect, cursor_);
+    return decoder_.Load(BytesAt(bgra.data(), pixels * 4), rect, clip_, cursor_);
   }
   result_t Show(const rect_t& rect, uint32_t rgb) {
     ClearCanvas();
@@ -167,6 +167,7 @@ class CursorDecoding : public overlay_fixture_t {
 
   qtnCCursorDec decoder_{lib_};
   picture_pair_t cursor_;
+  rect_t clip_ = RectOf(kCanvasSize);
 };
 
 TEST_F(CursorDecoding, DrawsOnlyTheCursorOfItsBox) {
@@ -184,6 +185,17 @@ TEST_F(CursorDecoding, DrawsOnlyTheCursorOfItsBox) {
   EXPECT_EQ(WhereOnCanvas(kBlue), (rect_t{4, 2, 10, 10}));
   ASSERT_EQ(Show({5, 3, 1, 1}, kBlue), kOk);
   EXPECT_TRUE(IsEmpty(SizeOf(WhereOnCanvas(kBlue))));
+}
+
+TEST_F(CursorDecoding, KeepsToTheScreenThatItLiesOnAtTheEdgeOfAMacroblock) {
+  clip_ = {2, 4, 630, 346};
+  ASSERT_EQ(Show({600, 336, 20, 12}, kRed), kOk);
+  EXPECT_EQ(cursor_.colour.Visible(), (rect_t{592, 336, 32, 14}));
+  EXPECT_EQ(WhereOnCanvas(kRed), (rect_t{600, 336, 20, 12}));
+  ASSERT_EQ(Show({4, 6, 12, 12}, kRed), kOk);
+  EXPECT_EQ(cursor_.colour.Visible(), (rect_t{2, 4, 14, 28}));
+  EXPECT_EQ(WhereOnCanvas(kRed), (rect_t{4, 6, 12, 12}));
+  EXPECT_EQ(KindOf(Load({620, 336, 20, 12}, kRed, 240)), Kind::kBadSize);
 }
 
 TEST_F(CursorDecoding, DoesNotConvertAnUnchangedCursorAgain) {
