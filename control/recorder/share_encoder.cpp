@@ -1,5 +1,7 @@
 #include "control/recorder/share_encoder.h"
 
+#include <utility>
+
 namespace qTarnel {
 namespace {
 
@@ -68,7 +70,7 @@ result_t share_encoder_t::EncodeAsFrame(const qtnSampleInfo& raw, qtnSampleInfo&
 
 result_t share_encoder_t::OpenEncoder() {
   if (encoder_) return kOk;
-  if (!lib_.IsLoaded()) lib_.Load(TraceSink::kWithhold);
+  if (!std::exchange(lib_sought_, true)) lib_.Load(TraceSink::kWithhold);
   const result_t result = encoder_.emplace(lib_).Init();
   if (Failed(result)) encoder_.reset();
   return result;

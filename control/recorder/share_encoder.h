@@ -23,6 +23,9 @@ class share_encoder_t : no_copy {
   result_t OpenEncoder();
 
   std::atomic<bool> key_frame_wanted_ = false;
+  // Looked for once: the host's thread must not go to the disk for every picture of a recorder
+  // that has no codec module.
+  bool lib_sought_ = false;
   qpk_lib_t lib_;
   std::optional<qtnCAsEncMc> encoder_;
   channel_key_t last_channel_;
