@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "foundation/file.h"
+#include "foundation/platform/file_system.h"
 #include "foundation/text.h"
 
 namespace qTarnel {
@@ -17,11 +18,13 @@ namespace {
 constexpr uint64_t kBytesPerMib = 1 << 20;
 constexpr mode_t kNewFolderMode = 0777;
 
+// A raw file that already has the name is the one to keep: it may be the only copy of a meeting.
 bool RestoreName(const std::string& folder, const std::string& old_name, std::string_view name) {
   const std::string target = folder + std::string(name);
   if (file_tool_t::exists(target)) return true;
   for (const std::string& source : {folder + old_name, folder + old_name + ".tmp"}) {
-    if (file_tool_t::exists(source)) return file_tool_t::rename_file(source, target);
+    if (!file_tool_t::exists(source)) continue;
+    return RenameWithoutReplacing(source, target) || file_tool_t::exists(target);
   }
   return true;
 }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "foundation/file_tool.h"
+#include "foundation/platform/file_system.h"
 #include "foundation/platform/module.h"
 #include "foundation/platform/preferences.h"
 #include "foundation/platform/system_info.h"
@@ -38,6 +40,18 @@ TEST(Platform, AMachineWithoutAnIdGetsOneThatLasts) {
   EXPECT_EQ(GetStandInUUID(state / "one/"), id);
   EXPECT_NE(GetStandInUUID(state / "two/"), id);
   EXPECT_EQ(GetStandInUUID("/dev/null/"), std::nullopt);
+}
+
+TEST(Platform, MovesAFileOnlyToAFreeName) {
+  const temp_folder_t folder;
+  WriteFile(folder / "old", "older copy");
+  WriteFile(folder / "taken", "the only copy");
+
+  EXPECT_FALSE(RenameWithoutReplacing(folder / "old", folder / "taken"));
+  EXPECT_EQ(ReadFile(folder / "taken"), "the only copy");
+  EXPECT_TRUE(RenameWithoutReplacing(folder / "old", folder / "free"));
+  EXPECT_EQ(ReadFile(folder / "free"), "older copy");
+  EXPECT_FALSE(file_tool_t::exists(folder / "old"));
 }
 
 TEST(Platform, LooksForModulesOnlyBesideItself) {
