@@ -31,13 +31,13 @@ struct node_class_t {
 
 constexpr node_class_t kNodeClasses[] = {
     {kStreamRenderModule, Make<qtnCStreamRender>},
+    {kFileSourceModule, Make<qtnCFileSource2>},
+    {kDumpModule, Make<qtnCDump>},
     {kAudioTranscodeModule, Make<qtnCAudioTranscode>},
     {kVideoTranscodeModule, Make<qtnCVideoTranscode>},
-    {kVideoTranscodeMcModule, Make<qtnCVideoTranscodeMc>},
     {kMp4MuxModule, Make<qtnCMp4Mux>},
-    {kDumpModule, Make<qtnCDump>},
-    {kFileSourceModule, Make<qtnCFileSource2>},
     {kFileSourceMcModule, Make<qtnCFileSource2Mc>},
+    {kVideoTranscodeMcModule, Make<qtnCVideoTranscodeMc>},
     {kFileSourceAudioModule, MakeSeparateAudioSource},
 };
 
