@@ -52,6 +52,16 @@ class listening_source_t : public qtnCNodeBase {
   };
 };
 
+// An input port and two output ports, all of the base class.
+class fork_t : public qtnCNodeBase {
+ public:
+  fork_t() : qtnCNodeBase("fork") {
+    AddPort<qtnCNodePortBase>(*this, QTN_PORT_INPUT, kVideo);
+    AddPort<qtnCNodePortBase>(*this, QTN_PORT_OUTPUT, kVideo);
+    AddPort<qtnCNodePortBase>(*this, QTN_PORT_OUTPUT, kVideo);
+  }
+};
+
 std::unique_ptr<qtnINode> MakeTestNode(std::string_view name) {
   if (name == "source") return std::make_unique<listening_source_t>();
   if (name == "relay") return std::make_unique<relay_t>();
@@ -127,6 +137,26 @@ TEST(Port, ConnectsOnlyAFreeOutputToAnInputOfItsType) {
   EXPECT_EQ(output.Connect(&output), 100u);
   EXPECT_EQ(output.Connect(sink.GetPort(1)), kOk);
   EXPECT_EQ(output.Connect(sink.GetPort(1)), 0x58006Eu);
+}
+
+TEST(Port, AMessageLeavesANodeByTheFirstPortThatTakesIt) {
+  test_sink_t second({kVideo});
+  test_sink_t first({kVideo});
+  fork_t fork;
+  listening_source_t source;
+  ASSERT_EQ(source.GetPort(0)->Connect(fork.GetPort(0)), kOk);
+  ASSERT_EQ(fork.GetPort(1)->Connect(first.GetPort(0)), kOk);
+  ASSERT_EQ(fork.GetPort(2)->Connect(second.GetPort(0)), kOk);
+
+  EXPECT_EQ(source.Broadcast(QTN_MSG_SEGMENT, nullptr), kOk);
+  first.answer = Result(Kind::kIoError);
+  EXPECT_EQ(source.Broadcast(QTN_MSG_END, nullptr), kOk);
+  second.answer = Result(Kind::kNotOpen);
+  EXPECT_EQ(source.Broadcast(QTN_MSG_ABORT, nullptr), second.answer);
+
+  EXPECT_THAT(first.messages, ElementsAre(QTN_MSG_SEGMENT, QTN_MSG_END, QTN_MSG_ABORT));
+  EXPECT_THAT(second.messages, ElementsAre(QTN_MSG_END, QTN_MSG_ABORT));
+  EXPECT_EQ(fork.GetPort(0)->OnMsg(QTN_MSG_END, nullptr), 0xA500A5u);
 }
 
 TEST(Timeline, VideoFollowsTheAudioClockAndNeverStandsStill) {
