@@ -15,3 +15,12 @@ if(TARNEL_SANITIZE)
   add_compile_definitions(_GLIBCXX_ASSERTIONS)
   add_link_options(-fsanitize=${TARNEL_SANITIZE})
 endif()
+
+# The leak check of this toolchain's address sanitizer follows the dynamic TLS of threads, and
+# misreads it once a thread has used a thread_local of a module loaded with dlopen: it then
+# crashes at the program's exit. Without that, the check cannot miss a leak, only report one too
+# many, so the tests run without it.
+set(TARNEL_TEST_ENVIRONMENT "")
+if(TARNEL_SANITIZE MATCHES address)
+  set(TARNEL_TEST_ENVIRONMENT ASAN_OPTIONS=intercept_tls_get_addr=0)
+endif()
