@@ -12,6 +12,7 @@
 
 #include "foundation/file.h"
 #include "foundation/file_tool.h"
+#include "foundation/platform/file_system.h"
 #include "foundation/text.h"
 
 namespace qTarnel {
@@ -19,6 +20,8 @@ namespace {
 
 constexpr size_t kMachineIdDigits = 32;
 constexpr std::array<size_t, 4> kUuidHyphens = {8, 13, 18, 23};
+// Room for the texts of one user's entry in the user database.
+constexpr size_t kUserEntryCapacity = 4096;
 
 std::string HomeDir() {
   const char* home = std::getenv("HOME");
@@ -26,7 +29,7 @@ std::string HomeDir() {
 
   passwd entry{};
   passwd* found = nullptr;
-  std::array<char, 4096> strings;
+  std::array<char, kUserEntryCapacity> strings;
   getpwuid_r(getuid(), &entry, strings.data(), strings.size(), &found);
   return WithFinalSlash(found != nullptr ? found->pw_dir : "");
 }
@@ -49,17 +52,21 @@ std::optional<std::string> ReadMachineId(const std::string& path) {
   return id;
 }
 
-// Linking publishes the id whole and never replaces one, so racing processes agree on the winner.
+bool WriteWhole(const std::string& path, std::string_view text) {
+  io_write_t file(path, WriteMode::kReplace);
+  return Succeeded(file.Write(TextBytes(text), Flushing::kNow)) && Succeeded(file.Sync()) &&
+         Succeeded(file.Close());
+}
+
+// The id appears whole, under a name that is never taken over, so racing processes agree on the
+// winner.
 void CreateMachineId(const std::string& path) {
   std::random_device random;
   const std::string id = Format("%08x%08x%08x%08x", random(), random(), random(), random());
   const std::string draft_path = path + '.' + id;
-  io_write_t draft(draft_path, WriteMode::kReplace);
-  if (Succeeded(draft.Write(TextBytes(id + '\n'), Flushing::kNow)) && Succeeded(draft.Sync())) {
-    std::error_code another_process_won;
-    std::filesystem::create_hard_link(draft_path, path, another_process_won);
+  if (!WriteWhole(draft_path, id + '\n') || !RenameWithoutReplacing(draft_path, path)) {
+    file_tool_t::remove_file(draft_path);
   }
-  file_tool_t::remove_file(draft_path);
 }
 
 }  // namespace
