@@ -10,6 +10,8 @@ using std::chrono::milliseconds;
 using std::chrono::system_clock;
 
 constexpr int kFirstCalendarYear = 1900;
+// "2023-11-14 10:13:20" and its terminator, with room for years of more digits.
+constexpr size_t kUtcTextCapacity = 64;
 
 std::atomic<milliseconds::rep> timer_offset = 0;
 
@@ -41,7 +43,7 @@ std::string FormatUtcTime(int64_t seconds, int32_t minutes) {
   std::tm utc{};
   if (__builtin_add_overflow(seconds, offset.count(), &shifted)) return {};
   if (gmtime_r(&shifted, &utc) == nullptr) return {};
-  char text[64];
+  char text[kUtcTextCapacity];
   return {text, std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &utc)};
 }
 
