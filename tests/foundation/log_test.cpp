@@ -11,6 +11,7 @@ namespace qTarnel {
 namespace {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::MatchesRegex;
 
 struct failing_body_t : runable_if {
@@ -47,6 +48,28 @@ TEST(Log, AnErrorMarksTheRunThatStartedItsThreadAndNoOther) {
   thread.Join();
   EXPECT_TRUE(guilty->Has(LogFlag::kError));
   EXPECT_FALSE(innocent.HasError());
+}
+
+TEST(Log, AThreadWritesToItsRunEvenOnceTheRunHasLetGoOfIt) {
+  struct : runable_if {
+    void Run() override {
+      go.Wait();
+      LogError("[T%d]", 2);
+    }
+    wakeup_t go;
+  } body;
+  runable_t thread(body);
+  std::weak_ptr<task_logger_t> run;
+  {
+    const auto logger = std::make_shared<task_logger_t>();
+    const current_logger_scope_t scope(logger);
+    run = logger;
+    ASSERT_EQ(thread.Start(), kOk);
+  }
+  body.go.Notify();
+  thread.Join();
+  EXPECT_TRUE(run.expired());
+  EXPECT_THAT(ReadLogs(), HasSubstr("[T2]\n"));
 }
 
 TEST(Log, RotatesThroughAHundredFiles) {
