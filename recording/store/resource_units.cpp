@@ -1,13 +1,6 @@
 #include "recording/store/resource_units.h"
 
 namespace qTarnel {
-namespace {
-
-constexpr uint16_t kBackgroundMemorySite = 0x84F;
-constexpr uint16_t kMaskMemorySite = 0x88B;
-
-}  // namespace
-
 result_t resource_base_unit_t::CopyBitmap(bytes_t bitmap, uint16_t no_memory_site) {
   aligned_block_t copy = AlignedAlloc(bitmap.size());
   SafeMemcpy(copy.get(), bitmap.data(), bitmap.size());
@@ -23,26 +16,11 @@ void resource_base_unit_t::BorrowBitmap(const resource_base_unit_t& other) {
 
 result_t backsplash_unit_t::Load(const qtnBackSplashPic& record) {
   desc_ = {.time = record.time, .no_picture = record.no_picture != 0, .value = record.value};
-  if (desc_.no_picture) return CopyBitmap({}, kBackgroundMemorySite);
+  if (desc_.no_picture) return LoadBitmap({});
   desc_.type = record.type;
   desc_.size = {record.width, record.height};
   desc_.rect = record.area;
-  return CopyBitmap(BytesAt(record.data, record.length), kBackgroundMemorySite);
-}
-
-result_t backsplash_unit_t::CopyFrom(const resource_base_unit_t& other) {
-  const auto* background = dynamic_cast<const backsplash_unit_t*>(&other);
-  if (background == nullptr) return Result(0x85C, Kind::kNullPointer);
-  desc_ = background->desc_;
-  return CopyBitmap(other.Bitmap(), kBackgroundMemorySite);
-}
-
-result_t backsplash_unit_t::BorrowFrom(const resource_base_unit_t& other) {
-  const auto* background = dynamic_cast<const backsplash_unit_t*>(&other);
-  if (background == nullptr) return Result(0x865, Kind::kNullPointer);
-  desc_ = background->desc_;
-  BorrowBitmap(other);
-  return kOk;
+  return LoadBitmap(BytesAt(record.data, record.length));
 }
 
 result_t videomask_unit_t::Load(const qtnVideoMaskInfo& record) {
@@ -51,22 +29,7 @@ result_t videomask_unit_t::Load(const qtnVideoMaskInfo& record) {
       .time = record.time,
       .kind = record.kind,
       .base = {static_cast<int32_t>(record.base_width), static_cast<int32_t>(record.base_height)}};
-  return CopyBitmap(BytesAt(record.picture, record.picture_length), kMaskMemorySite);
-}
-
-result_t videomask_unit_t::CopyFrom(const resource_base_unit_t& other) {
-  const auto* mask = dynamic_cast<const videomask_unit_t*>(&other);
-  if (mask == nullptr) return Result(0x897, Kind::kNullPointer);
-  desc_ = mask->desc_;
-  return CopyBitmap(other.Bitmap(), kMaskMemorySite);
-}
-
-result_t videomask_unit_t::BorrowFrom(const resource_base_unit_t& other) {
-  const auto* mask = dynamic_cast<const videomask_unit_t*>(&other);
-  if (mask == nullptr) return Result(0x8A0, Kind::kNullPointer);
-  desc_ = mask->desc_;
-  BorrowBitmap(other);
-  return kOk;
+  return LoadBitmap(BytesAt(record.picture, record.picture_length));
 }
 
 }  // namespace qTarnel

@@ -34,6 +34,39 @@ class resource_base_unit_t : no_copy {
   bytes_t bitmap_;
 };
 
+// The result sites that tell one class of unit from the other.
+struct unit_sites_t {
+  uint16_t copy_from_other;
+  uint16_t borrow_from_other;
+  uint16_t no_memory;
+};
+
+// What both classes of unit do alike. `Unit` is the class itself, and names its result sites.
+template <typename Unit, typename Description>
+class described_unit_t : public resource_base_unit_t {
+ public:
+  result_t CopyFrom(const resource_base_unit_t& other) override {
+    const auto* same = dynamic_cast<const Unit*>(&other);
+    if (same == nullptr) return Result(Unit::kSites.copy_from_other, Kind::kNullPointer);
+    desc_ = same->Desc();
+    return CopyBitmap(other.Bitmap(), Unit::kSites.no_memory);
+  }
+  result_t BorrowFrom(const resource_base_unit_t& other) override {
+    const auto* same = dynamic_cast<const Unit*>(&other);
+    if (same == nullptr) return Result(Unit::kSites.borrow_from_other, Kind::kNullPointer);
+    desc_ = same->Desc();
+    BorrowBitmap(other);
+    return kOk;
+  }
+
+  const Description& Desc() const { return desc_; }
+
+ protected:
+  result_t LoadBitmap(bytes_t bitmap) { return CopyBitmap(bitmap, Unit::kSites.no_memory); }
+
+  Description desc_;
+};
+
 struct backsplash_desc_t {
   int64_t time = 0;
   bool no_picture = false;  // the background is taken away; only time and value are set
@@ -43,20 +76,16 @@ struct backsplash_desc_t {
   uint32_t value = 0;  // how the picture is fitted
 };
 
-class backsplash_unit_t final : public resource_base_unit_t {
+class backsplash_unit_t final : public described_unit_t<backsplash_unit_t, backsplash_desc_t> {
  public:
+  static constexpr unit_sites_t kSites = {
+      .copy_from_other = 0x85C, .borrow_from_other = 0x865, .no_memory = 0x84F};
+
   // A record without a bitmap loads as a unit that is not valid.
   result_t Load(const qtnBackSplashPic& record);
 
-  result_t CopyFrom(const resource_base_unit_t& other) override;
-  result_t BorrowFrom(const resource_base_unit_t& other) override;
   int32_t GetKind() const override { return kBackgroundChannel; }
-
-  const backsplash_desc_t& Desc() const { return desc_; }
   void SetRect(const rect_t& rect) { desc_.rect = rect; }
-
- private:
-  backsplash_desc_t desc_;
 };
 
 struct videomask_desc_t {
@@ -66,18 +95,14 @@ struct videomask_desc_t {
   extent_t base;
 };
 
-class videomask_unit_t final : public resource_base_unit_t {
+class videomask_unit_t final : public described_unit_t<videomask_unit_t, videomask_desc_t> {
  public:
+  static constexpr unit_sites_t kSites = {
+      .copy_from_other = 0x897, .borrow_from_other = 0x8A0, .no_memory = 0x88B};
+
   result_t Load(const qtnVideoMaskInfo& record);
 
-  result_t CopyFrom(const resource_base_unit_t& other) override;
-  result_t BorrowFrom(const resource_base_unit_t& other) override;
   int32_t GetKind() const override { return kVideoMaskChannel; }
-
-  const videomask_desc_t& Desc() const { return desc_; }
-
- private:
-  videomask_desc_t desc_;
 };
 
 }  // namespace qTarnel
