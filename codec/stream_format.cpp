@@ -1,6 +1,7 @@
 #include "codec/stream_format.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace qpk {
 namespace {
@@ -40,7 +41,7 @@ status_t ReadMask(bytes_t body, image_buffer_t& mask) {
   bit_reader_t reader(body);
   const qpkSize size = {reader.Word(), reader.Word()};
   if (!reader.Ok() || !IsPictureSize(size)) return kBadUnit;
-  bytes_t runs = body.subspan(reader.Position() / 8);
+  bytes_t runs = body.subspan(reader.Position() / CHAR_BIT);
   if (std::ssize(runs) / kRunBytes * kLongestRun < int64_t{size.width} * size.height) {
     return kBadUnit;
   }

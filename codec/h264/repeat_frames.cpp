@@ -1,6 +1,7 @@
 #include "codec/h264/repeat_frames.h"
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 
 namespace qpk {
@@ -59,8 +60,8 @@ struct key_slice_layout_t {
 // Copies bits, which need not start or end on a byte.
 void CopyBits(bytes_t from, size_t first, size_t end, bit_writer_t& writer) {
   constexpr size_t kBitsAtOnce = 16;
-  bit_reader_t source(from.subspan(first / 8));
-  source.Bits(static_cast<int>(first % 8));
+  bit_reader_t source(from.subspan(first / CHAR_BIT));
+  source.Bits(static_cast<int>(first % CHAR_BIT));
   for (size_t left = end - first; left > 0;) {
     const auto count = static_cast<int>(std::min(left, kBitsAtOnce));
     writer.Bits(source.Bits(count), count);
@@ -88,8 +89,8 @@ std::optional<key_slice_layout_t> ReadKeySlice(bytes_t plain, int frame_number_b
     reader.Golomb();  // slice_beta_offset_div2
   }
   layout.header_end = reader.Position();
-  layout.data_start = (layout.header_end + 7) / 8;
-  const auto alignment = static_cast<int>(layout.data_start * 8 - layout.header_end);
+  layout.data_start = (layout.header_end + CHAR_BIT - 1) / CHAR_BIT;
+  const auto alignment = static_cast<int>(layout.data_start * CHAR_BIT - layout.header_end);
   // Only the slices of this module's own streams are known to be laid out so.
   if (!reader.Ok() || reader.Bits(alignment) != (1U << alignment) - 1) return std::nullopt;
   return layout;
@@ -115,7 +116,7 @@ repeat_frames_t::repeat_frames_t(bytes_t sequence_parameters) {
 std::vector<uint8_t> repeat_frames_t::Repeat(uint32_t number) const {
   std::vector<uint8_t> plain;
   bit_writer_t writer(plain, 0);
-  writer.Bits(kReferenceSliceHeader, 8);
+  writer.Bits(kReferenceSliceHeader, CHAR_BIT);
   writer.Golomb(0);  // first_mb_in_slice
   writer.Golomb(0);  // slice_type: P
   writer.Golomb(0);  // pic_parameter_set_id

@@ -10,6 +10,7 @@ constexpr std::array<uint8_t, 3> kShortStartCode = {0, 0, 1};
 constexpr uint8_t kEscape = 3;
 constexpr int kZerosBeforeEscape = 2;
 constexpr size_t kLengthBytes = 4;
+constexpr uint32_t kTopBit = 1U << (CHAR_BIT - 1);
 
 // Annex B that opens with a short start code reads as a length of 256 to 511, and now and then that
 // is just what the packet has left. But what follows is then no unit: a picture's first slice
@@ -24,7 +25,7 @@ bool CouldBeUnit(bytes_t bytes) {
 template <typename Use>
 bool ForEachUnitByLength(bytes_t packet, Use use) {
   while (packet.size() > kLengthBytes) {
-    const uint32_t length = bit_reader_t(packet).Bits(kLengthBytes * 8);
+    const uint32_t length = bit_reader_t(packet).Bits(kLengthBytes * CHAR_BIT);
     packet = packet.subspan(kLengthBytes);
     if (length == 0 || length > packet.size() || !CouldBeUnit(packet.first(length))) return false;
     use(packet.first(length));
@@ -91,8 +92,9 @@ std::vector<uint8_t> Unescape(bytes_t nal) {
 uint32_t bit_reader_t::Bits(int count) {
   uint32_t value = 0;
   for (; count > 0; --count, ++position_) {
-    const uint32_t byte = position_ / 8 < bytes_.size() ? bytes_[position_ / 8] : 0;
-    value = value << 1 | (byte >> (7 - position_ % 8) & 1);
+    const size_t index = position_ / CHAR_BIT;
+    const uint32_t byte = index < bytes_.size() ? bytes_[index] : 0;
+    value = value << 1 | (byte >> (CHAR_BIT - 1 - position_ % CHAR_BIT) & 1);
   }
   return value;
 }
@@ -106,9 +108,9 @@ uint32_t bit_reader_t::Golomb() {
 
 void bit_writer_t::Bits(uint32_t value, int count) {
   for (--count; count >= 0; --count, ++position_) {
-    if (position_ / 8 == bytes_.size()) bytes_.push_back(0);
-    uint8_t& byte = bytes_[position_ / 8];
-    const uint32_t bit = 0x80U >> position_ % 8;
+    if (position_ / CHAR_BIT == bytes_.size()) bytes_.push_back(0);
+    uint8_t& byte = bytes_[position_ / CHAR_BIT];
+    const uint32_t bit = kTopBit >> position_ % CHAR_BIT;
     byte = static_cast<uint8_t>((value >> count & 1) != 0 ? byte | bit : byte & ~bit);
   }
 }
@@ -120,7 +122,7 @@ void bit_writer_t::Golomb(uint32_t value) {
 }
 
 void bit_writer_t::FillByteWithOnes() {
-  while (position_ % 8 != 0) Bits(1, 1);
+  while (position_ % CHAR_BIT != 0) Bits(1, 1);
 }
 
 }  // namespace qpk

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -39,12 +40,12 @@ class bit_reader_t {
  public:
   explicit bit_reader_t(bytes_t bytes) : bytes_(bytes) {}
 
-  bool Ok() const { return position_ <= bytes_.size() * 8; }
+  bool Ok() const { return position_ <= bytes_.size() * CHAR_BIT; }
   size_t Position() const { return position_; }
 
   uint32_t Bits(int count);
-  uint8_t Byte() { return static_cast<uint8_t>(Bits(8)); }
-  uint16_t Word() { return static_cast<uint16_t>(Bits(16)); }
+  uint8_t Byte() { return static_cast<uint8_t>(Bits(CHAR_BIT)); }
+  uint16_t Word() { return static_cast<uint16_t>(Bits(sizeof(uint16_t) * CHAR_BIT)); }
   uint32_t Golomb();
 
  private:

@@ -1,6 +1,7 @@
 #include "mp4/box/aac_sample_entry.h"
 
 #include <array>
+#include <climits>
 
 namespace qTarnel {
 namespace {
@@ -59,7 +60,7 @@ void ReadAudioSpecificConfig(byte_reader_t& reader, aac_config_t& config) {
 }
 
 uint32_t BitsPerSecond(uint64_t bytes, uint64_t duration, uint32_t timescale) {
-  return bytes * 8 * timescale / duration;
+  return bytes * CHAR_BIT * timescale / duration;
 }
 
 }  // namespace
