@@ -31,7 +31,7 @@ class meeting_t {
  public:
   meeting_t(recording_t& recording, const record_options_t& options)
       : recording_(recording),
-        frames_(options.seconds * 1000 / kFrameMs),
+        frames_(options.seconds * kMsPerSecond / kFrameMs),
         progress_("Recording into " + options.folder) {
     for (int i = 0; i < options.participants; ++i) {
       people_.emplace_back(i, i + 1 < options.participants ? Look::kCamera : Look::kAvatar);
@@ -130,7 +130,7 @@ class meeting_t {
   }
 
   void PushSound(const participant_t& speaker) {
-    using packet_t = std::array<int16_t, kSampleRate * kPacketMs / 1000>;
+    using packet_t = std::array<int16_t, kSampleRate * kPacketMs / kMsPerSecond>;
     std::vector<packet_t> voices(people_.size());
     packet_t mixed = {};
     for (size_t i = 0; i < people_.size(); ++i) {

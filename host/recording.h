@@ -13,6 +13,8 @@ namespace host {
 using bytes_t = std::vector<uint8_t>;
 
 inline constexpr int32_t kSampleRate = 48000;
+// The meeting's clock counts milliseconds.
+inline constexpr int64_t kMsPerSecond = 1000;
 
 class recording_t : private qtnIMsgCallBack {
  public:
