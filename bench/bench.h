@@ -8,6 +8,9 @@
 
 namespace qTarnel {
 
+inline constexpr int64_t kMsPerSecond = 1000;  // the test meeting's clock counts milliseconds
+inline constexpr double kKibPerMib = 1024;
+
 struct bench_options_t {
   int seconds = 60;  // of each meeting but the long one, which is 60 times as long
   int runs = 3;

@@ -14,7 +14,12 @@ using command_t = std::vector<std::string>;
 
 constexpr extent_t kCanvas = {1280, 720};
 constexpr int kFramesPerSecond = 25;
-constexpr double kMib = 1 << 20;
+constexpr double kMib = 1 << 20;  // bytes
+// The long meeting's two lengths, in multiples of --seconds. Its comparison's target, "a twelfth
+// as long", holds while they stay twelve times apart.
+constexpr int kBriefLength = 5;
+constexpr int kLengthyLength = 60;
+constexpr double kSecondsPerMinute = 60;
 
 command_t operator+(command_t first, const command_t& second) {
   first.insert(first.end(), second.begin(), second.end());
@@ -34,7 +39,7 @@ command_t VideoInput(const std::string& path, const clip_t& clip, int seconds) {
 // FFmpeg's side of a comparison: the meeting's sound, the given video, and the usual encoders.
 command_t FfmpegCommand(const test_meeting_t& meeting, int seconds, const command_t& video) {
   const std::vector<int16_t> pcm =
-      MakeTone(test_meeting_t::kMixedHertz, test_meeting_t::kSampleRate, 0, seconds * 1000);
+      MakeTone(test_meeting_t::kMixedHertz, test_meeting_t::kSampleRate, 0, seconds * kMsPerSecond);
   const std::string sound = meeting.Folder() + "sound.pcm";
   WriteFile(sound, AsText(BytesAt(pcm.data(), std::ssize(pcm) * sizeof(int16_t))));
   return command_t{"ffmpeg", "-nostdin", "-y", "-v", "error"} +
@@ -99,12 +104,12 @@ cost_t CostPerMinuteOfChangingLayouts(int seconds) {
   for (int second = 0; second < seconds; ++second) {
     std::ranges::rotate(tiles, tiles.begin() + 1);
     meeting.Show(QTN_LAYOUT_GALLERY, tiles);
-    meeting.Play(1000);
+    meeting.Play(kMsPerSecond);
   }
   meeting.Stop();
 
   cost_t cost = MeasureConversion(meeting.Folder(), 1);
-  cost.cpu_seconds *= 60.0 / seconds;
+  cost.cpu_seconds *= kSecondsPerMinute / seconds;
   return cost;
 }
 
@@ -123,7 +128,7 @@ void BenchGallery(const bench_options_t& options, int cameras) {
         inputs + VideoInput(meeting.Folder() + Format("%d.h264", camera), clip, options.seconds);
   }
   meeting.Show(QTN_LAYOUT_GALLERY, tiles);
-  meeting.Play(options.seconds * 1000);
+  meeting.Play(options.seconds * kMsPerSecond);
   meeting.Stop();
 
   const grid_t grid(cameras);
@@ -150,7 +155,7 @@ void BenchSharedScreen(const bench_options_t& options) {
   meeting.Start();
   meeting.AddShare(ChannelOf(1), clip);
   meeting.Show(QTN_LAYOUT_SHARE, {ShareTile(ChannelOf(1))});
-  meeting.Play(options.seconds * 1000);
+  meeting.Play(options.seconds * kMsPerSecond);
   meeting.Stop();
 
   const command_t input = VideoInput(meeting.Folder() + "screen.h264", clip, options.seconds);
@@ -160,8 +165,8 @@ void BenchSharedScreen(const bench_options_t& options) {
 }
 
 void BenchLongMeeting(const bench_options_t& options) {
-  const cost_t brief = CostPerMinuteOfChangingLayouts(options.seconds * 5);
-  const cost_t lengthy = CostPerMinuteOfChangingLayouts(options.seconds * 60);
+  const cost_t brief = CostPerMinuteOfChangingLayouts(options.seconds * kBriefLength);
+  const cost_t lengthy = CostPerMinuteOfChangingLayouts(options.seconds * kLengthyLength);
   const std::string name = Format("%d minutes, a layout a second: ", options.seconds);
   PrintComparison(name + "CPU s a minute", lengthy.cpu_seconds, brief.cpu_seconds,
                   "≤ 1.2 of a twelfth as long");

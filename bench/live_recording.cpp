@@ -83,7 +83,7 @@ void BenchLiveRecording(const bench_options_t& options) {
   live_pusher_t pusher(meeting, options);
 
   const std::clock_t before = std::clock();
-  pusher.Run(options.seconds * 1000);
+  pusher.Run(options.seconds * kMsPerSecond);
   meeting.Stop();
   const double cpu_seconds = static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
 

@@ -22,7 +22,7 @@ cost_t Measure(const std::vector<std::string>& command, int runs) {
     std::istringstream(ReadFile(folder / "cost")) >> user >> system >> elapsed >> kib;
     cpu.push_back(user + system);
     wall.push_back(elapsed);
-    peak.push_back(kib / 1024);
+    peak.push_back(kib / kKibPerMib);
   }
   return {Percentile(cpu, 0.5), Percentile(wall, 0.5), Percentile(peak, 0.5)};
 }
