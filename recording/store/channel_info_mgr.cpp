@@ -22,12 +22,9 @@ void channel_info_mgr_t::SetText(channel_key_t key, int64_t time, int32_t kind,
                            .text = std::string(text)};
 
   const std::lock_guard lock(lock_);
-  auto& list = entries_[key.Participant()];
-  if (channel_entry_t* old = list.Find(time, [&](auto& e) { return e.kind == entry.kind; })) {
-    *old = std::move(entry);
-  } else {
-    list.Append(time, std::move(entry));
-  }
+  entries_[key.Participant()].Put(time, std::move(entry), [](const auto& now, const auto& old) {
+    return now.kind == old.kind;
+  });
 }
 
 result_t channel_info_mgr_t::SetPicture(channel_key_t key, channel_entry_t entry) {
@@ -37,12 +34,7 @@ result_t channel_info_mgr_t::SetPicture(channel_key_t key, channel_entry_t entry
 
   const std::lock_guard lock(lock_);
   if (entry.kind == QTN_USER_PLACED_LABEL) states_[key.Participant()].has_placed_label = true;
-  auto& list = entries_[key.Participant()];
-  if (channel_entry_t* old = list.Find(time, [&](auto& e) { return Replaces(entry, e); })) {
-    *old = std::move(entry);
-  } else {
-    list.Append(time, std::move(entry));
-  }
+  entries_[key.Participant()].Put(time, std::move(entry), Replaces);
   return kOk;
 }
 
@@ -98,10 +90,11 @@ result_t channel_info_mgr_t::SetNamePic(channel_key_t key, channel_entry_t entry
   auto& list = (*pictures)[key.Participant()];
   if (entry.variant == kLowResolutionVariant && !list.IsEmpty()) {
     list.Last().low_res = std::move(entry);
-  } else if (auto* old = list.Find(time, [&](auto& e) { return Replaces(entry, e.full); })) {
-    *old = {std::move(entry)};
   } else {
-    list.Append(time, {std::move(entry)});
+    list.Put(time, {std::move(entry)},
+             [](const name_picture_t& picture, const name_picture_t& old) {
+               return Replaces(picture.full, old.full);
+             });
   }
   return kOk;
 }

@@ -4,12 +4,8 @@ namespace qTarnel {
 
 void resource_mgr_t::Set(channel_key_t key, int64_t time, unit_ptr_t unit) {
   const std::lock_guard lock(lock_);
-  auto& list = units_[key];
-  if (unit_ptr_t* old = list.Find(time, [](const unit_ptr_t&) { return true; })) {
-    *old = std::move(unit);
-  } else {
-    list.Append(time, std::move(unit));
-  }
+  // A unit of the same time is a new edition of it.
+  units_[key].Put(time, std::move(unit), [](const unit_ptr_t&, const unit_ptr_t&) { return true; });
 }
 
 const resource_base_unit_t* resource_mgr_t::GetAt(channel_key_t key, int64_t time) const {

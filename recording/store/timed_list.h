@@ -41,6 +41,17 @@ class timed_list_t {
     return found != elements_.end() ? &found->value : nullptr;
   }
 
+  // Takes the place of the first value of exactly this time that `replaces(value, old)` says it
+  // replaces, or else is appended.
+  template <typename Predicate>
+  void Put(int64_t time, T value, Predicate replaces) {
+    if (T* old = Find(time, [&](const T& element) { return replaces(value, element); })) {
+      *old = std::move(value);
+    } else {
+      Append(time, std::move(value));
+    }
+  }
+
   bool IsEmpty() const { return elements_.empty(); }
   // These two need a list that is not empty.
   T& Last() { return elements_.back().value; }
