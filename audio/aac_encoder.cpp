@@ -14,6 +14,8 @@ constexpr UINT kAllModules = 0;
 constexpr UINT kWaveChannelOrder = 1;
 constexpr UINT kHighVariableBitRate = 4;
 constexpr INT kEndOfStream = -1;  // in place of a sample count
+constexpr uint32_t kMono = 1;
+constexpr uint32_t kStereo = 2;
 
 // After so many frames of silence no earlier sound is left in the encoder, and each further frame
 // comes out the same. Repeating that frame spares encoding the hours for which people are muted.
@@ -21,7 +23,7 @@ constexpr size_t kFramesToSettle = 16;
 
 bool IsSupported(const audio_rate_t& rate) {
   return std::ranges::count(kSampleRates, rate.sample_rate) > 0 &&
-         (rate.channels == 1 || rate.channels == 2);
+         (rate.channels == kMono || rate.channels == kStereo);
 }
 
 // One buffer, in the form that the library takes it.
@@ -53,7 +55,7 @@ qtnCAudioConvertEnc::handle_t qtnCAudioConvertEnc::OpenEncoder(const audio_rate_
   const std::pair<AACENC_PARAM, UINT> parameters[] = {
       {AACENC_AOT, AOT_AAC_LC},
       {AACENC_SAMPLERATE, rate.sample_rate},
-      {AACENC_CHANNELMODE, rate.channels == 2 ? MODE_2 : MODE_1},
+      {AACENC_CHANNELMODE, rate.channels == kStereo ? MODE_2 : MODE_1},
       {AACENC_CHANNELORDER, kWaveChannelOrder},
       {AACENC_BITRATEMODE, kHighVariableBitRate},
       {AACENC_TRANSMUX, TT_MP4_ADTS},

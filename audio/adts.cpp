@@ -1,5 +1,7 @@
 #include "audio/adts.h"
 
+#include <climits>
+
 namespace qTarnel {
 namespace {
 
@@ -19,7 +21,7 @@ constexpr field_t kChannelConfig = {23, 3};
 constexpr field_t kFrameLength = {30, 13};
 
 uint32_t ValueOf(field_t field, uint64_t header) {
-  constexpr int kHeaderBits = kHeaderLength * 8;
+  constexpr int kHeaderBits = kHeaderLength * CHAR_BIT;
   return header >> (kHeaderBits - field.first - field.width) & ((1u << field.width) - 1);
 }
 
@@ -28,7 +30,8 @@ uint32_t ValueOf(field_t field, uint64_t header) {
 result_t ParseAdtsHeader(bytes_t frame, uint32_t sample_rate, aac_side_info_t& side) {
   if (frame.empty()) return Result(Kind::kBadIndex);
   uint64_t header = 0;
-  for (const uint8_t byte : byte_reader_t(frame).Take(kHeaderLength)) header = header << 8 | byte;
+  for (const uint8_t byte : byte_reader_t(frame).Take(kHeaderLength))
+    header = header << CHAR_BIT | byte;
 
   const uint32_t length = ValueOf(kFrameLength, header);
   if (ValueOf(kSync, header) != kSyncWord || length < kHeaderLength || length > frame.size()) {
