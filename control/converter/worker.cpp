@@ -15,6 +15,9 @@ namespace {
 // A media file that grows by more than this during its conversion is still being recorded.
 constexpr int64_t kHarmlessGrowth = 1000;
 constexpr std::chrono::milliseconds kTurnRetryInterval{50};
+// The main pass, and the separate-audio pass where there is a separate-audio file.
+constexpr int32_t kMainPassOnly = 1;
+constexpr int32_t kBothPasses = 2;
 
 }  // namespace
 
@@ -70,7 +73,7 @@ void qtnCTarnelImpl::ConvertTask(task_t& task) {
 
     const bool with_separate_audio =
         file_tool_t::exists(task.settings.SourcePath(kSeparateAudioFileName));
-    board_.BeginFolder(task.settings, with_separate_audio ? 2 : 1);
+    board_.BeginFolder(task.settings, with_separate_audio ? kBothPasses : kMainPassOnly);
 
     // A log of its own, so that no other folder's errors decide about this one's raw files.
     const auto logger = std::make_shared<task_logger_t>();
