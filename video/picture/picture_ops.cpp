@@ -4,8 +4,10 @@ namespace qTarnel {
 namespace {
 
 // 16:9, give or take 2 %.
-constexpr double kMinWidescreenAspect = 1.7422222222222221;
-constexpr double kMaxWidescreenAspect = 1.8133333333333332;
+constexpr double kWidescreenAspect = 16.0 / 9;
+constexpr double kWidescreenTolerance = 0.02;
+constexpr double kMinWidescreenAspect = kWidescreenAspect * (1 - kWidescreenTolerance);
+constexpr double kMaxWidescreenAspect = kWidescreenAspect * (1 + kWidescreenTolerance);
 
 constexpr transparency_t kThroughAlpha = {.blend_mode = QTN_BLEND_ALPHA};
 
