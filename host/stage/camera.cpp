@@ -37,12 +37,13 @@ std::vector<uint8_t> camera_t::Encode(const picture_t& picture) {
   std::vector<uint8_t> planes = picture.I420();
   const int width = picture.Bounds().width;
   const int height = picture.Bounds().height;
-  uint8_t* u = planes.data() + width * height;
-  const SSourcePicture source = {.iColorFormat = videoFormatI420,
-                                 .iStride = {width, width / 2, width / 2},
-                                 .pData = {planes.data(), u, u + width * height / 4},
-                                 .iPicWidth = width,
-                                 .iPicHeight = height};
+  const i420_planes_t layout(width, height);
+  const SSourcePicture source = {
+      .iColorFormat = videoFormatI420,
+      .iStride = {layout.luma_stride, layout.chroma_stride, layout.chroma_stride},
+      .pData = {planes.data(), planes.data() + layout.u_offset, planes.data() + layout.v_offset},
+      .iPicWidth = width,
+      .iPicHeight = height};
   SFrameBSInfo coded = {};
   CheckEncoder(encoder_->EncodeFrame(&source, &coded));
   // The layers of a frame follow each other in one buffer.

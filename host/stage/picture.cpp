@@ -139,11 +139,12 @@ std::vector<uint8_t> picture_t::Bgra() const {
 }
 
 std::vector<uint8_t> picture_t::I420() const {
-  std::vector<uint8_t> planes(pixels_.size() * 3 / 2);
-  uint8_t* u = planes.data() + pixels_.size();
-  uint8_t* v = u + pixels_.size() / 4;
+  const i420_planes_t layout(width_, height_);
+  std::vector<uint8_t> planes(layout.total);
   libyuv::ARGBToI420(reinterpret_cast<const uint8_t*>(pixels_.data()), width_ * sizeof(colour_t),
-                     planes.data(), width_, u, width_ / 2, v, width_ / 2, width_, height_);
+                     planes.data(), layout.luma_stride, planes.data() + layout.u_offset,
+                     layout.chroma_stride, planes.data() + layout.v_offset, layout.chroma_stride,
+                     width_, height_);
   return planes;
 }
 

@@ -1,6 +1,7 @@
 // A very small paint box, for the made-up meeting's faces, labels and slides.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,23 @@ using colour_t = uint32_t;
 
 inline constexpr colour_t kWhite = 0xFFFFFFFF;
 inline constexpr colour_t kInk = 0xFF22262E;
+
+// Where the planes of an I420 picture lie in one block: Y, then U and V at half its width and
+// height.
+struct i420_planes_t {
+  constexpr i420_planes_t(int32_t width, int32_t height)
+      : luma_stride(width),
+        chroma_stride(width / 2),
+        u_offset(static_cast<size_t>(width) * height),
+        v_offset(u_offset + u_offset / 4),
+        total(u_offset * 3 / 2) {}
+
+  int32_t luma_stride;
+  int32_t chroma_stride;
+  size_t u_offset;
+  size_t v_offset;
+  size_t total;
+};
 
 struct spot_t {
   double x;
