@@ -13,6 +13,8 @@ constexpr uint8_t kNoChroma = 128;
 constexpr int kDegreesPerRotation = 90;
 constexpr int kFractionBits = 8;
 constexpr int kWhole = 1 << kFractionBits;
+constexpr int64_t kBgraPixelBytes = 4;
+constexpr int64_t kBgrPixelBytes = 3;
 
 void ScalePlane(const plane_t& source, const plane_t& target) {
   libyuv::ScalePlane(source.data, source.stride, source.width, source.height, target.data,
@@ -98,7 +100,7 @@ void Multiply(const plane_t& source, const plane_t& target, float factor) {
 status_t ConvertPacked(const qpkPicture& source, const image_t& target) {
   const bool has_alpha = source.format == QPK_FORMAT_BGRA;
   if (!has_alpha && source.format != QPK_FORMAT_BGR888) return kBadPicture;
-  const int64_t pixel_bytes = has_alpha ? 4 : 3;
+  const int64_t pixel_bytes = has_alpha ? kBgraPixelBytes : kBgrPixelBytes;
   const qtnRect& area = source.visible;
   if (source.planes[0] == nullptr) return kBadPicture;
   if (!LiesInside(area, {source.aligned_width, source.aligned_height})) return kBadPicture;

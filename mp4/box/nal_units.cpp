@@ -1,6 +1,7 @@
 #include "mp4/box/nal_units.h"
 
 #include <bit>
+#include <climits>
 
 namespace qTarnel {
 namespace {
@@ -16,7 +17,7 @@ constexpr set_layout_t kPpsLayout = {sizeof(uint8_t), 8, 0x1C0};
 // Reads an Exp-Golomb number. One that is too long for the id's bits gives the largest id.
 uint8_t ReadId(bytes_t bytes, int id_bits) {
   constexpr int kWindowBits = 16;
-  const uint16_t window = bytes[0] << 8 | (bytes.size() > 1 ? bytes[1] : 0);
+  const uint16_t window = bytes[0] << CHAR_BIT | (bytes.size() > 1 ? bytes[1] : 0);
   const int zeros = std::countl_zero(window);
   if (zeros >= id_bits) return (1 << id_bits) - 1;
   return (window >> (kWindowBits - (2 * zeros + 1))) - 1;
