@@ -18,7 +18,10 @@ constexpr uint32_t kTopBit = 1U << (CHAR_BIT - 1);
 // own.
 bool CouldBeUnit(bytes_t bytes) {
   constexpr uint8_t kForbiddenBit = 0x80;
-  return (bytes[0] & kForbiddenBit) == 0 && std::ranges::search(bytes, kShortStartCode).empty();
+  // std::search, as clang 14 cannot take the subrange that std::ranges::search returns.
+  return (bytes[0] & kForbiddenBit) == 0 &&
+         std::search(bytes.begin(), bytes.end(), kShortStartCode.begin(), kShortStartCode.end()) ==
+             bytes.end();
 }
 
 // Calls `use` for each unit. False when the lengths do not divide the packet into units.
