@@ -102,7 +102,7 @@ cost_t CostPerMinuteOfChangingLayouts(int seconds) {
     tiles.push_back(CameraTile(ChannelOf(camera)));
   }
   for (int second = 0; second < seconds; ++second) {
-    std::ranges::rotate(tiles, tiles.begin() + 1);
+    std::rotate(tiles.begin(), tiles.begin() + 1, tiles.end());
     meeting.Show(QTN_LAYOUT_GALLERY, tiles);
     meeting.Play(kMsPerSecond);
   }
