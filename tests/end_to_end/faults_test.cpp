@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
+using testing::IsEmpty;
 
 constexpr int32_t kAnn = ChannelOf(1);
 constexpr int64_t kPartMs = 200;
@@ -63,24 +64,49 @@ bool HasRawFiles(const std::string& folder) {
   return fs::exists(folder + kMedia) && fs::exists(folder + kEvents);
 }
 
-// In one run of ffmpeg, which takes longer to start than to decode these.
+bool HasFinalName(const std::string& name) {
+  return name.ends_with(".mp4") || name.ends_with(".m4a");
+}
+
+// The output files whose paths in `folder` begin with `prefix` and that have their final names.
+std::vector<std::string> NamedOutputs(const std::string& folder, std::string_view prefix = "") {
+  std::vector<std::string> names = ListFiles(folder);
+  std::erase_if(names, [&](const std::string& name) {
+    return !name.starts_with(prefix) || !HasFinalName(name);
+  });
+  return names;
+}
+
+// In one run of ffmpeg, which takes longer to start than to decode these. A recording cut before
+// its first sound and picture has outputs without a track, which need only be read.
 void ExpectNamedFilesPlay(const std::string& folder) {
   std::vector<std::string> arguments;
   std::vector<std::string> outputs;
   int input = 0;
-  for (const std::string& name : ListFiles(folder)) {
-    if (!name.ends_with(".mp4") && !name.ends_with(".m4a")) continue;
+  for (const std::string& name : NamedOutputs(folder)) {
+    const media_facts_t facts = ProbeMedia(folder + name);
+    if (!facts.audio && !facts.video) continue;
     arguments.insert(arguments.end(), {"-i", folder + name});
     outputs.insert(outputs.end(), {"-map", std::to_string(input++), "-f", "null", "-"});
   }
+  if (input == 0) return;
   arguments.insert(arguments.end(), outputs.begin(), outputs.end());
   Ffmpeg(arguments);
 }
 
-void ExpectVideoLasts(const std::string& folder, int64_t duration_ms) {
-  const media_facts_t facts = ProbeMedia(folder + "video1.mp4");
+void ExpectVideoLasts(const std::string& folder, int64_t duration_ms,
+                      const std::string& name = "video1.mp4") {
+  const media_facts_t facts = ProbeMedia(folder + name);
   ASSERT_TRUE(facts.video);
   EXPECT_NEAR(facts.video->duration_ms, duration_ms, kLengthToleranceMs);
+}
+
+void ExpectVideoLastsAtMost(const std::string& folder, int64_t duration_ms) {
+  if (!fs::exists(folder + "video1.mp4")) return;
+  const media_facts_t facts = ProbeMedia(folder + "video1.mp4");
+  if (facts.video) {
+    EXPECT_LE(facts.video->duration_ms, duration_ms + kLengthToleranceMs);
+  }
 }
 
 void ExpectConverted(const std::string& folder) {
@@ -134,36 +160,163 @@ TEST(Faults, WhatAKilledRecorderLeftConvertsAndCanBeRecordedOn) {
   ExpectNamedFilesPlay(torn.Path());
 }
 
-// The sizes at which a file of RecordMeeting's conversion is in its head, in its media, and being
-// closed, when its media moves up behind its tables.
-std::vector<uint64_t> CriticalSizes(const std::string& recording) {
-  const snapshot_t undisturbed(recording);
-  EXPECT_EQ(Convert(undisturbed.Path()).result, kOk);
-  const uint64_t size = fs::file_size(undisturbed / "video1.mp4");
-  return {100, size / 3, size - 1};
-}
-
-void ConvertUntilKilledAt(const std::string& folder, uint64_t file_size) {
+// Runs `body` until a file of this process is about to grow beyond `file_size`, and kills the
+// process there, half-way through a write.
+void KillWhenAFileReaches(uint64_t file_size, const std::function<void()>& body) {
   const file_size_limit_t limit(file_size);
   std::signal(SIGXFSZ, [](int) { std::raise(SIGKILL); });
-  Convert(folder);
+  body();
+}
+
+uint64_t MediaFileSizeOf(const std::function<void(test_meeting_t&)>& record) {
+  test_meeting_t meeting;
+  record(meeting);
+  return fs::file_size(meeting.Folder() + kMedia);
+}
+
+TEST(Faults, AKilledRecorderLeavesWhatReachedTheDiskToAConversionWithoutTags) {
+  struct case_t {
+    const char* what;
+    uint64_t file_size;
+    result_t unverified;
+  };
+  const uint64_t size = MediaFileSizeOf(RecordMeeting);
+  const std::vector<case_t> cases = {
+      {"in the header block", kHeaderBlockSize / 2, Result(Kind::kRawFilesMissing)},
+      {"in the first record", kHeaderBlockSize + 100, kOk},
+      {"before the pause", size / 4, kOk},
+      {"after the pause", size * 3 / 4, kOk},
+      {"in the last record", size - 1, kOk}};
+
+  for (const case_t& test : cases) {
+    SCOPED_TRACE(test.what);
+    const temp_folder_t folder;
+    const auto record = [&] {
+      test_meeting_t meeting("", folder.Path());
+      RecordMeeting(meeting);
+    };
+    EXPECT_EXIT(KillWhenAFileReaches(test.file_size, record), testing::KilledBySignal(SIGKILL), "");
+    const snapshot_t left(folder.Path());
+    EXPECT_TRUE(Failed(Convert(left.Path()).result)) << "there are no tags for what is left";
+    EXPECT_TRUE(fs::exists(left / kMedia));
+    EXPECT_EQ(ConvertUnverified(left.Path()), test.unverified);
+    ExpectVideoLastsAtMost(left.Path(), 2 * kPartMs);
+    ExpectNamedFilesPlay(left.Path());
+
+    test_meeting_t restarted("", folder.Path());
+    RecordMeeting(restarted);
+    EXPECT_EQ(Convert(folder.Path()).result, kOk);
+    ExpectNamedFilesPlay(folder.Path());
+    const std::vector<std::string> videos = NamedOutputs(folder.Path(), "video");
+    ASSERT_FALSE(videos.empty());
+    ExpectVideoLasts(folder.Path(), 2 * kPartMs, videos.back());
+  }
+}
+
+// Records RecordMeeting without its pause, for a recorder that may fail, and gives its answers.
+std::vector<result_t> RecordWithoutPause(test_meeting_t& meeting) {
+  qtnStartInfo info = {.time = meeting.Now(), .flags = QTN_START_SEPARATE_AUDIO};
+  const result_t started = meeting.Recorder().Start(&info);
+  meeting.SetTone(kAnn, 700);
+  ShowAnn(meeting);
+  meeting.Play(2 * kPartMs);
+  info.time = meeting.Now();
+  return {started, meeting.Recorder().Stop(&info)};
+}
+
+TEST(Faults, ADiskThatFillsWhileRecordingReachesTheHostAndWhatFitConverts) {
+  struct case_t {
+    const char* what;
+    uint64_t room;
+    bool converts;
+  };
+  const uint64_t size =
+      MediaFileSizeOf([](test_meeting_t& meeting) { RecordWithoutPause(meeting); });
+  const std::vector<case_t> cases = {{"in the header block", kHeaderBlockSize / 2, false},
+                                     {"in the first record", kHeaderBlockSize + 100, true},
+                                     {"half-way", size / 2, true},
+                                     {"in the last record", size - 1, true}};
+
+  for (const case_t& test : cases) {
+    SCOPED_TRACE(test.what);
+    test_meeting_t meeting;
+    // The writer would never catch up.
+    meeting.SetPaced(false);
+    std::vector<result_t> answers;
+    {
+      const file_size_limit_t full_disk(test.room);
+      answers = RecordWithoutPause(meeting);
+    }
+    EXPECT_THAT(answers, testing::Contains(testing::Truly(Failed)));
+    EXPECT_EQ(Succeeded(Convert(meeting.Folder()).result), test.converts);
+    ExpectVideoLastsAtMost(meeting.Folder(), 2 * kPartMs);
+    ExpectNamedFilesPlay(meeting.Folder());
+  }
+}
+
+// Kills a conversion of `folder` where a file reaches `file_size`, and then has a disk fill there.
+// The outputs whose paths begin with `prefix` must then not have their final names, and a second
+// run must make them.
+void ExpectASecondRunFinishes(const std::string& folder, uint64_t file_size,
+                              std::string_view prefix) {
+  const auto convert = [&] { Convert(folder); };
+  EXPECT_EXIT(KillWhenAFileReaches(file_size, convert), testing::KilledBySignal(SIGKILL), "");
+  EXPECT_THAT(NamedOutputs(folder, prefix), IsEmpty());
+  {
+    const file_size_limit_t full_disk(file_size);
+    EXPECT_TRUE(Failed(Convert(folder).result));
+  }
+  EXPECT_THAT(NamedOutputs(folder, prefix), IsEmpty());
+  EXPECT_TRUE(HasRawFiles(folder));
+  ExpectNamedFilesPlay(folder);
+
+  EXPECT_EQ(Convert(folder).result, kOk);
+  EXPECT_THAT(NamedOutputs(folder, prefix), testing::Not(IsEmpty()));
+  ExpectNamedFilesPlay(folder);
+  EXPECT_FALSE(HasRawFiles(folder));
 }
 
 TEST(Faults, ASecondRunFinishesAfterAKillAndAfterAFullDisk) {
   test_meeting_t meeting;
   RecordMeeting(meeting);
-  for (const uint64_t size : CriticalSizes(meeting.Folder())) {
-    SCOPED_TRACE(size);
+  const snapshot_t undisturbed(meeting.Folder());
+  ASSERT_EQ(Convert(undisturbed.Path()).result, kOk);
+  const uint64_t size = fs::file_size(undisturbed / "video1.mp4");
+  // In its head, in its media, and being closed, when its media moves up behind its tables.
+  for (const uint64_t file_size : {uint64_t{100}, size / 3, size - 1}) {
+    SCOPED_TRACE(file_size);
     const snapshot_t folder(meeting.Folder());
-    EXPECT_EXIT(ConvertUntilKilledAt(folder.Path(), size), testing::KilledBySignal(SIGKILL), "");
-    EXPECT_FALSE(fs::exists(folder / "video1.mp4"));
-    {
-      const file_size_limit_t full_disk(size);
-      EXPECT_TRUE(Failed(Convert(folder.Path()).result));
+    ExpectASecondRunFinishes(folder.Path(), file_size, "video1.mp4");
+    ExpectVideoLasts(folder.Path(), 2 * kPartMs);
+  }
+}
+
+TEST(Faults, ASecondRunFinishesAfterAKillAndAfterAFullDiskInTheParticipantsPass) {
+  // A silent mix and a camera that sends nothing leave the main pass only small files.
+  test_meeting_t meeting;
+  meeting.SetTone(QTN_MIXED_AUDIO, 0);
+  meeting.Start(QTN_START_SEPARATE_AUDIO);
+  meeting.SetTone(kAnn, 700);
+  meeting.AddChannel(kAnn, QTN_MEDIA_H264);
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  PlayTwoPartsAndStop(meeting);
+
+  const snapshot_t undisturbed(meeting.Folder());
+  ASSERT_EQ(Convert(undisturbed.Path()).result, kOk);
+  const std::vector<std::string> own = NamedOutputs(undisturbed.Path(), "Audio Record/");
+  ASSERT_EQ(own.size(), 1u);
+  const uint64_t size = fs::file_size(undisturbed / own[0]);
+  uint64_t main_size = 0;
+  for (const std::string& name : NamedOutputs(undisturbed.Path())) {
+    if (name != own[0]) {
+      main_size = std::max<uint64_t>(main_size, fs::file_size(undisturbed / name));
     }
-    EXPECT_FALSE(fs::exists(folder / "video1.mp4"));
-    EXPECT_EQ(Convert(folder.Path()).result, kOk);
-    ExpectConverted(folder.Path());
+  }
+  ASSERT_LT(main_size + 1, size - 1);
+  for (const uint64_t file_size : {(main_size + size) / 2, size - 1}) {
+    SCOPED_TRACE(file_size);
+    const snapshot_t folder(meeting.Folder());
+    ExpectASecondRunFinishes(folder.Path(), file_size, "Audio Record/");
   }
 }
 
@@ -176,7 +329,10 @@ TEST(Faults, DamageThatCostsOutputKeepsTheRawFiles) {
   const auto zero_middle = [](std::string& bytes) {
     bytes.replace(bytes.size() / 2, bytes.size() / 4, bytes.size() / 4, '\0');
   };
+  const auto cut_in_half = [](std::string& bytes) { bytes.resize(bytes.size() / 2); };
   const std::vector<case_t> cases = {
+      {"media cut in half", kMedia, cut_in_half},
+      {"voices cut in half", kVoices, cut_in_half},
       {"zeroed media", kMedia, zero_middle},
       {"zeroed events", kEvents, zero_middle},
       {"zeroed voices", kVoices, zero_middle},
