@@ -66,7 +66,7 @@ class channel_set_t : no_copy {
   void NoteDecoded(decode_job_t& job, const media_packet_t& packet);
 
   // Decoders beside the source's thread. The encoder's thread keeps one more core busy.
-  static constexpr int32_t kMostDecodeHelpers = 3;
+  static constexpr int32_t kMostDecodeHelpers = 6;
 
   compose_context_t& context_;
   std::map<int32_t, mc_channel_t> channels_;
