@@ -23,7 +23,7 @@ void work_crew_t::RunBatch(size_t count, void* target, call_t call) {
     call_ = call;
     count_ = count;
     next_ = 0;
-    busy_ = threads_.size();
+    busy_ = helpers_.size();
     ++batch_;
   }
   batch_ready_.notify_all();
@@ -33,14 +33,13 @@ void work_crew_t::RunBatch(size_t count, void* target, call_t call) {
 }
 
 bool work_crew_t::StartHelpers() {
-  if (!threads_.empty()) return true;
+  if (!helpers_.empty()) return true;
   if (helpers_failed_) return false;
 
   started_at_ = batch_;
   for (int32_t i = 0; i < helper_count_; ++i) {
-    helper_t& body = *bodies_.emplace_back(std::make_unique<helper_t>(*this));
-    runable_t& thread = *threads_.emplace_back(std::make_unique<runable_t>(body));
-    if (Failed(thread.Start())) {
+    helper_t& helper = *helpers_.emplace_back(std::make_unique<helper_t>(*this));
+    if (Failed(helper.thread.Start())) {
       StopHelpers();
       helpers_failed_ = true;
       return false;
@@ -55,8 +54,7 @@ void work_crew_t::StopHelpers() {
     stopping_ = true;
   }
   batch_ready_.notify_all();
-  threads_.clear();  // joins them
-  bodies_.clear();
+  helpers_.clear();  // joins them
 }
 
 void work_crew_t::Serve() {

@@ -33,10 +33,14 @@ class work_crew_t : no_copy {
  private:
   using call_t = void (*)(void* target, size_t i);
 
+  // A helper's body, with the thread that runs it.
   class helper_t : public runable_if {
    public:
     explicit helper_t(work_crew_t& crew) : crew_(crew) {}
+    ~helper_t() override { thread.Join(); }
     void Run() override { crew_.Serve(); }
+
+    runable_t thread{*this};
 
    private:
     work_crew_t& crew_;
@@ -51,8 +55,7 @@ class work_crew_t : no_copy {
   void TakeJobs();
 
   const int32_t helper_count_;
-  std::vector<std::unique_ptr<helper_t>> bodies_;
-  std::vector<std::unique_ptr<runable_t>> threads_;
+  std::vector<std::unique_ptr<helper_t>> helpers_;
   bool helpers_failed_ = false;
 
   std::mutex mutex_;
