@@ -61,7 +61,7 @@ result_t channel_set_t::Enqueue(const media_packet_t& packet, int32_t id) {
   if (channel.queue.Size() < kOverfullQueue) return kOk;
 
   LogError("[C%d]:%d,%d,%d", 1476, channel.id, channel.last_type, channel.flags);
-  if (const segment_t* segment = context_.Segment()) context_.AdoptSizes(*segment);
+  context_.AdoptSegmentSizes();
   decode_job_t job = MakeJob(channel);
   const result_t result = DecodeChannelQueue(job, INT64_MAX);
   Conclude(job);
@@ -69,7 +69,7 @@ result_t channel_set_t::Enqueue(const media_packet_t& packet, int32_t id) {
 }
 
 void channel_set_t::DecodeDuePackets(int64_t time) {
-  if (const segment_t* segment = context_.Segment()) context_.AdoptSizes(*segment);
+  context_.AdoptSegmentSizes();
   jobs_.clear();
   for (auto& [id, channel] : channels_) {
     // A still screen may send nothing more for a long time, and must not stay hidden until then.

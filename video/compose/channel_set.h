@@ -65,7 +65,7 @@ class channel_set_t : no_copy {
   bool IsChannelTileFlagged(int32_t id) const;
   void NoteDecoded(decode_job_t& job, const media_packet_t& packet);
 
-  // Decoders beside the source's thread. The encoder's thread keeps one more core busy.
+  // Decoders beside the source's thread, which decodes its share too.
   static constexpr int32_t kMostDecodeHelpers = 6;
 
   compose_context_t& context_;

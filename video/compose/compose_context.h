@@ -17,6 +17,10 @@ struct compose_context_t {
     canvas_size = segment.OutSize();
     share_area = {segment.share_area_w > 0 ? segment.share_area_w : segment.out_w, segment.out_h};
   }
+  // Those of the current segment, if there is one.
+  void AdoptSegmentSizes() {
+    if (const segment_t* segment = Segment()) AdoptSizes(*segment);
+  }
 
   qpk_lib_t lib;
   vpp_t vpp;
