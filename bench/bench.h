@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/clock.h"
 #include "tests/support/meeting.h"
 
 namespace qTarnel {
 
-inline constexpr int64_t kMsPerSecond = 1000;  // the test meeting's clock counts milliseconds
 inline constexpr double kKibPerMib = 1024;
 
 struct bench_options_t {

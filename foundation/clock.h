@@ -8,6 +8,9 @@
 
 namespace qTarnel {
 
+// Media times and the meeting's clock count milliseconds.
+inline constexpr int64_t kMsPerSecond = 1000;
+
 struct date_time_t {
   uint16_t year = 0;
   uint16_t month = 0;  // 1 to 12

@@ -2,13 +2,14 @@
 
 #include <atomic>
 
+#include "foundation/clock.h"
 #include "foundation/file_tool.h"
 #include "pipeline/module_names.h"
 
 namespace qTarnel {
 namespace {
 
-constexpr uint32_t kTicksPerMs = output_file_t::kTimescale / 1000;
+constexpr uint32_t kTicksPerMs = output_file_t::kTimescale / kMsPerSecond;
 // Recordings from this level on are composed at a steady rate.
 constexpr int32_t kSteadyRateLevel = 3;
 constexpr int64_t kSteadyFrameDurationMs = 40;

@@ -1,11 +1,12 @@
 #include "mp4/box/track_box.h"
 
+#include "foundation/clock.h"
+
 namespace qTarnel {
 namespace {
 
 // A chunk of sound lasts 1.024 s: a whole number of frames at the usual rates.
 constexpr uint64_t kSoundChunkMs = 1024;
-constexpr uint64_t kMsPerSecond = 1000;
 
 }  // namespace
 

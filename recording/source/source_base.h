@@ -6,6 +6,7 @@
 // below that and then QTN_MSG_ABORT.
 #pragma once
 
+#include "foundation/clock.h"
 #include "foundation/log.h"
 #include "foundation/thread.h"
 #include "pipeline/node.h"
@@ -16,7 +17,7 @@ namespace qTarnel {
 inline constexpr int32_t kAllDone = 100;  // percent
 // Recorded audio comes in packets of this length.
 inline constexpr int64_t kAudioPacketMs = 10;
-inline constexpr int64_t kPacketsPerSecond = 1000 / kAudioPacketMs;
+inline constexpr int64_t kPacketsPerSecond = kMsPerSecond / kAudioPacketMs;
 
 class source_base_t : public qtnCNodeBase, runable_if {
  public:

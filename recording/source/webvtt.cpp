@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <utility>
 
+#include "foundation/clock.h"
 #include "foundation/file.h"
 #include "foundation/file_tool.h"
 #include "foundation/text.h"
@@ -58,10 +59,9 @@ struct time_parts_t {
 };
 
 time_parts_t SplitMs(int64_t time) {
-  constexpr int64_t kSecond = 1000;
-  constexpr int64_t kMinute = 60 * kSecond;
+  constexpr int64_t kMinute = 60 * kMsPerSecond;
   constexpr int64_t kHour = 60 * kMinute;
-  return {time / kHour, time % kHour / kMinute, time % kMinute / kSecond, time % kSecond};
+  return {time / kHour, time % kHour / kMinute, time % kMinute / kMsPerSecond, time % kMsPerSecond};
 }
 
 std::string FormatTime(int64_t time) {

@@ -15,8 +15,6 @@ constexpr extent_t kLeastCornerGap = {15, 7};
 constexpr yuv_colour_t kWhite = {0xFF, kNoChroma, kNoChroma};
 constexpr yuv_colour_t kHalfOpaque = {0x80};
 
-constexpr int64_t kMsPerSecond = 1000;
-
 // On a macroblock border, as near to the far edge as the gap allows.
 int32_t CornerOffset(int32_t canvas_side, int32_t side, int32_t gap) {
   return std::max(canvas_side - side - gap, 0) / kMacroblockSize * kMacroblockSize;
