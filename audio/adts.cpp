@@ -30,8 +30,9 @@ uint32_t ValueOf(field_t field, uint64_t header) {
 result_t ParseAdtsHeader(bytes_t frame, uint32_t sample_rate, aac_side_info_t& side) {
   if (frame.empty()) return Result(Kind::kBadIndex);
   uint64_t header = 0;
-  for (const uint8_t byte : byte_reader_t(frame).Take(kHeaderLength))
+  for (const uint8_t byte : byte_reader_t(frame).Take(kHeaderLength)) {
     header = header << CHAR_BIT | byte;
+  }
 
   const uint32_t length = ValueOf(kFrameLength, header);
   if (ValueOf(kSync, header) != kSyncWord || length < kHeaderLength || length > frame.size()) {
