@@ -70,7 +70,25 @@ std::string FormatTime(int64_t time) {
                 parts.seconds, parts.milliseconds);
 }
 
-// An empty line would end the cue, and "-->" begin another. Lines end in "\n", "\r" or "\r\n".
+// A reader takes '<' as the start of a tag and '&' as the start of a character reference, and
+// "-->" would begin another cue; so all three characters are written as references.
+void AppendEscaped(std::string& text, char character) {
+  switch (character) {
+    case '&':
+      text += "&amp;";
+      break;
+    case '<':
+      text += "&lt;";
+      break;
+    case '>':
+      text += "&gt;";
+      break;
+    default:
+      text += character;
+  }
+}
+
+// An empty line would end the cue. Lines end in "\n", "\r" or "\r\n".
 std::string CueText(std::string_view caption) {
   constexpr std::string_view kLineEnds = "\r\n";
   caption = caption.substr(0, caption.find_last_not_of(kLineEnds) + 1);
@@ -83,11 +101,7 @@ std::string CueText(std::string_view caption) {
     previous = character;
     if (at_line_start && !completes_line_end && kLineEnds.find(character) != kLineEnds.npos)
       continue;
-    if (character == '>' && text.ends_with("--")) {
-      text += "&gt;";
-    } else {
-      text += character;
-    }
+    AppendEscaped(text, character);
   }
   return text;
 }
