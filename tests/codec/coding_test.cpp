@@ -185,12 +185,25 @@ TEST(CodecEncoder, GivesAFrameForNoiseAndARepeatAtEverySize) {
   }
 }
 
+// Level 5.1 allows 36864 macroblocks in a frame, and 543 (8688 pixels) on a side.
 TEST(CodecEncoder, ShrinksAScreenThatIsTooLargeForH264) {
-  frame_t screen = FlatFrame({5120, 2880}, kWhite);
-  Paint(screen, {5000, 2800, 120, 80}, kRed);
-  const frame_t shown = Play({Encode(*MakeEncoder(QPK_ENCODER_SCREEN, screen.size), screen)}).at(0);
-  EXPECT_EQ(shown.size, (extent_t{4096, 2304}));
-  EXPECT_TRUE(IsNear(shown.Mean({4004, 2244, 92, 60}), YuvOf(kRed)));
+  const struct {
+    extent_t screen;
+    extent_t coded;
+    rect_t red;  // of the screen's bottom right quarter, once coded
+  } cases[] = {{{5120, 2880}, {4096, 2304}, {3100, 1760, 992, 540}},
+               {{10000, 208}, {8688, 180}, {6600, 140, 2084, 36}},
+               {{208, 10000}, {180, 8688}, {140, 6600, 36, 2084}}};
+  for (const auto& c : cases) {
+    frame_t screen = FlatFrame(c.screen, kWhite);
+    const extent_t quarter = {c.screen.width / 4, c.screen.height / 4};
+    Paint(screen,
+          RectAt({c.screen.width - quarter.width, c.screen.height - quarter.height}, quarter),
+          kRed);
+    const frame_t shown = Play({Encode(*MakeEncoder(QPK_ENCODER_SCREEN, c.screen), screen)}).at(0);
+    EXPECT_EQ(shown.size, c.coded) << c.screen.width;
+    EXPECT_TRUE(IsNear(shown.Mean(c.red), YuvOf(kRed))) << c.screen.width;
+  }
 }
 
 TEST(CodecEncoder, TrustsARefreshOnceAndStartsAKeyFrameForAnotherLink) {
