@@ -48,9 +48,10 @@ struct yuv_t {
   int v = 0;
 };
 std::ostream& operator<<(std::ostream& out, const yuv_t& colour);
+inline constexpr int kVideoBlack = 16;  // the luma of black
 
 yuv_t YuvOf(uint32_t rgb);
-// Equal but for what lossy coding does to a flat colour. Black may be darker than video black.
+// Equal but for what lossy coding does to a flat colour.
 bool IsNear(const yuv_t& a, const yuv_t& b, int tolerance = 10);
 
 struct frame_t {
