@@ -5,6 +5,7 @@
 #include "codec/h264/syntax.h"
 #include "tarnel/callbacks.h"
 #include "tests/codec/module_objects.h"
+#include "tests/support/files.h"
 #include "tests/support/stream_extras.h"
 
 namespace qTarnel {
@@ -290,6 +291,20 @@ TEST_F(CodecTranscoder, RepeatsAFrameOnlyWhileNothingChanges) {
   decoder_.Decode(ColourClip(kBlue).frames[0].bytes);
   EXPECT_FALSE(repeats({20, 0}));
   EXPECT_TRUE(decoder_.Fetch(QPK_DECODER_FETCH, 1).key);
+}
+
+// A player that is told only part of it shows saturated colours a shade off.
+TEST_F(CodecTranscoder, EveryStreamOfTheModuleNamesItsColoursAsTheyAreMade) {
+  const std::string streams[] = {
+      Encode(*MakeEncoder(QPK_ENCODER_VIDEO, kSize), FlatFrame(kSize, kRed)).bytes,
+      Encode(*MakeEncoder(QPK_ENCODER_SCREEN, kSize), FlatFrame(kSize, kRed)).bytes,
+      decoder_.Fetch().bytes, decoder_.Fetch(QPK_DECODER_FETCH_EMPTY).bytes};
+  const temp_folder_t folder;
+  for (const std::string& stream : streams) {
+    WriteFile(folder / "stream.h264", stream);
+    EXPECT_EQ(ProbeMedia(folder / "stream.h264").video->colours,
+              "smpte170m smpte170m smpte170m tv");
+  }
 }
 
 TEST_F(CodecTranscoder, SharesParameterSetsWithTheEncoderAndAnEmptyFrameFollowsAnything) {

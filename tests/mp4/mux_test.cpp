@@ -137,14 +137,14 @@ TEST_F(Mp4Mux, WritesPlayableFilesForEachSegment) {
 
   const media_facts_t first = ProbeMedia(folder_ / "Weekly_video1_x.mp4");
   ASSERT_TRUE(first.video && first.audio);
-  EXPECT_THAT(*first.video, testing::FieldsAre("h264", 2000, 50, kSize, 0, 0));
-  EXPECT_THAT(*first.audio, testing::FieldsAre("aac", 2048, 64, extent_t{}, 32000, 1));
+  EXPECT_THAT(*first.video, testing::FieldsAre("h264", 2000, 50, kSize, 0, 0, testing::_));
+  EXPECT_THAT(*first.audio, testing::FieldsAre("aac", 2048, 64, extent_t{}, 32000, 1, testing::_));
   ExpectDecodesSilently(folder_ / "Weekly_video1_x.mp4");
   ExpectDecodesSilently(folder_ / "Weekly_video2_x.mp4");
 
   const media_facts_t second = ProbeMedia(folder_ / "Weekly_audio2_x.m4a");
   ASSERT_TRUE(!second.video && second.audio);
-  EXPECT_THAT(*second.audio, testing::FieldsAre("aac", 1024, 48, extent_t{}, 48000, 2));
+  EXPECT_THAT(*second.audio, testing::FieldsAre("aac", 1024, 48, extent_t{}, 48000, 2, testing::_));
   EXPECT_NEAR(DecodeSound(folder_ / "Weekly_audio2_x.m4a").Level(1000, 100, 900), kToneAmplitude,
               400);
 }

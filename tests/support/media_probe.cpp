@@ -83,7 +83,9 @@ media_facts_t ProbeMedia(const std::string& path) {
               .frames = number("nb_frames"),
               .size = {number("width"), number("height")},
               .sample_rate = number("sample_rate"),
-              .channels = number("channels")};
+              .channels = number("channels"),
+              .colours = fields["color_primaries"] + ' ' + fields["color_transfer"] + ' ' +
+                         fields["color_space"] + ' ' + fields["color_range"]};
   }
   return facts;
 }

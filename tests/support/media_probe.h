@@ -25,6 +25,7 @@ struct stream_facts_t {
   extent_t size;
   int32_t sample_rate = 0;
   int32_t channels = 0;
+  std::string colours;  // primaries, transfer, matrix and range, as ffprobe names them
 };
 
 struct media_facts_t {
