@@ -38,9 +38,17 @@ qtnChannelInfo ShareTile(int32_t channel, uint32_t flags = 0, rect_t area = {});
 struct test_host_t : qtnIMsgCallBack {
   uint32_t OnMsg(uint32_t msg, void* block) override;
 
+  // Whether the last block of `msg`, read now through the pointers that came with it, still holds
+  // what it held during the call.
+  bool LastBlockIsWhole(uint32_t msg) const;
+
   std::vector<std::string> reports;
   std::vector<result_t> record_codes;
   std::vector<convert_status_t> statuses;
+  // The last block of each message, as a host that keeps only the pointers would, and a copy of its
+  // payload as it was during the call.
+  std::map<uint32_t, const msg_block_t*> last_blocks;
+  std::map<uint32_t, std::string> last_payloads;
 };
 
 struct interface_deleter_t {

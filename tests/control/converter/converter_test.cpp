@@ -75,6 +75,20 @@ TEST(Converter, PollsAtMostOnceASecond) {
   EXPECT_LE(host.statuses.size(), 2 + seconds);
 }
 
+TEST(Converter, LeavesTheStatusWithTheHostUntilTheNextReport) {
+  const temp_folder_t empty;
+  test_host_t host;
+  const auto converter = MakeConverter(host);
+  ASSERT_EQ(AddTask(*converter, empty.Path(), "", empty.Path()), kOk);
+  ASSERT_EQ(converter->Init(), kOk);
+  PollUntil(*converter, [&] { return !host.statuses.empty() && host.statuses.back().result; });
+  EXPECT_TRUE(host.LastBlockIsWhole(QTN_MSG_STATUS));
+  EXPECT_EQ(host.statuses.back().result, 614u);
+
+  converter->Poll();
+  EXPECT_TRUE(host.LastBlockIsWhole(QTN_MSG_STATUS));
+}
+
 TEST(Converter, TellsWhetherAFolderIsConverted) {
   const struct {
     std::vector<std::string> files;
