@@ -73,7 +73,7 @@ result_t output_file_t::Complete() {
 result_t output_file_t::TakeName() {
   if (!file_tool_t::rename_file(stream_.Path(), path_)) return Result(0x178, Kind::kMp4IoError);
   const bool synced = file_tool_t::sync_dir(file_tool_t::dir_name(path_));
-  return synced ? kOk : Result(0x179, Kind::kIoError);
+  return synced ? kOk : Result(0x4D, Kind::kIoError);
 }
 
 result_t output_file_t::Logged(int site, result_t result) const {

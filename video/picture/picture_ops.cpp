@@ -129,7 +129,7 @@ result_t ArrangePicture(picture_context_t& context, arranged_picture_t& out,
 result_t DrawArranged(picture_context_t& context, const picture_holder_t& destination,
                       const arranged_picture_t& arranged, const rect_t& rect,
                       const compose_params_t& params) {
-  if (!destination.Holds(rect)) return Result(0x3E0, Kind::kBadSize);
+  if (!destination.Holds(rect)) return Result(0x85, Kind::kBadSize);
   const rect_t place = MovedBy(arranged.place, OriginOf(rect));
   if (params.fill && place != rect) {
     FillRect(context, destination, params.transparency, rect, params.colour);
