@@ -30,7 +30,7 @@ result_t media_source_t::BeginFile(uint32_t* payload) {
 }
 
 result_t media_source_t::FinishOutput() {
-  if (!has_begun_file_) return Result(0xE4, Kind::kBadSize);
+  if (!has_begun_file_) return Result(0x25, Kind::kBadSize);
   // The message stops at a muxer that fails. The second reaches the one behind it.
   const result_t result = Broadcast(QTN_MSG_END, nullptr);
   return FirstFailure(result, Broadcast(QTN_MSG_END, nullptr));

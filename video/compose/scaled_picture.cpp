@@ -6,7 +6,7 @@ namespace {
 result_t Scale(picture_context_t& context, picture_holder_t& picture, extent_t size) {
   if (!picture.IsUsable() || picture.Size() == size) return kOk;
   picture_holder_t scaled = context.pool.Get(picture.Format(), size);
-  if (!scaled.IsUsable()) return Result(0x3FD, Kind::kOutOfMemory);
+  if (!scaled.IsUsable()) return Result(0x12, Kind::kOutOfMemory);
   QTN_RETURN_IF_FAILED(ScaleAndBlend(context, scaled, {.colour = picture}, {}));
   picture = std::move(scaled);
   return kOk;
