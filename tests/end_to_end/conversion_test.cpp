@@ -266,6 +266,9 @@ TEST(Conversion, ARefusedFolderReachesTheHostAndKeepsItsFiles) {
        Kind::kVerificationFailed, "[Z1915]"},
       {"changed", [](auto& folder, auto&) { fs::resize_file(folder + "kelvoro_03.quex", 2000); },
        Kind::kVerificationFailed, "[Z1915]"},
+      {"no separate-audio file",
+       [](auto& folder, auto&) { fs::remove(folder + "kelvoro_03.quex"); },
+       Kind::kVerificationFailed, "[Z1915]"},
       {"ten bytes",
        [](auto& folder, auto& options) {
          fs::resize_file(folder + "kelvoro_01.quex", 10);

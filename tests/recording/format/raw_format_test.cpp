@@ -297,6 +297,8 @@ TEST_F(Tags, CheckerTakesTheLongestLineOfAFile) {
     EXPECT_EQ(Verify(path_), result) << lines;
   }
   EXPECT_EQ(Verify(folder_ / "kelvoro_03.quex"), kOk);
+  std::filesystem::remove(path_);
+  EXPECT_EQ(Verify(path_), 0xE6009Cu);
 }
 
 TEST_F(Tags, AnyNameVerifiesAlsoAfterALineThatWasCutShort) {
