@@ -274,7 +274,7 @@ TEST(Conversion, ARefusedFolderReachesTheHostAndKeepsItsFiles) {
          fs::resize_file(folder + "kelvoro_01.quex", 10);
          options.skip_verification = true;
        },
-       Kind::kIoError, "[Z1915]"},
+       Kind::kDamagedRecording, "[Z1915]"},
       {"no records",
        [](auto& folder, auto& options) {
          fs::resize_file(folder + "kelvoro_01.quex", 500);
