@@ -4,8 +4,6 @@
 //   for (chunks.Rewind(); chunks.HasChunk(); chunks.Advance()) Use(chunks.Header());
 #pragma once
 
-#include <optional>
-
 #include "recording/format/chunk_reader.h"
 
 namespace qTarnel {
@@ -44,10 +42,5 @@ class chunk_walker_t : no_copy {
   result_t status_ = Result(Kind::kNotReady);
   result_t damage_ = kOk;
 };
-
-// Where the next begin marker starts, at `from` or after it. Chunks are not aligned, so one may
-// start at any byte; the search reads in blocks, so that a damaged stretch costs no more than
-// reading it. It leaves the position anywhere.
-std::optional<int64_t> FindBeginMarker(io_read_t& file, int64_t from);
 
 }  // namespace qTarnel
