@@ -51,6 +51,7 @@ enum class Kind : uint16_t {
   kTagMismatch = 174,
   kNoMachineId = 175,
   kDamagedRecording = 176,  // the raw files do not read back whole
+  kFolderInUse = 177,       // another recorder is writing into the folder
   kBoxTooLarge = 229,
   kNoVideoConfig = 230,
   kBadAudioConfig = 231,

@@ -411,6 +411,46 @@ TEST(Faults, TwoConvertersOfOneRecordingTakeTurns) {
   ExpectConverted(meeting.Folder());
 }
 
+// A recorder of another name may share the folder; one of the same name writes nothing.
+void ExpectRivalsOfTheFolder(const std::string& folder) {
+  test_meeting_t rival("", folder), neighbour("Neighbour", folder);
+  qtnStartInfo info = {.time = rival.Now(), .flags = QTN_START_SEPARATE_AUDIO};
+  EXPECT_EQ(rival.Recorder().Start(&info), Result(0x3B0, Kind::kFolderInUse));
+  EXPECT_EQ(rival.Recorder().Stop(&info), kOk);
+  neighbour.Start();
+  neighbour.Stop();
+}
+
+// Two processes, or a child that the host forked.
+void ExpectARivalProcessIsRefused(const std::string& folder) {
+  EXPECT_EXIT(
+      {
+        test_meeting_t rival("", folder);
+        qtnStartInfo info = {.time = rival.Now()};
+        std::_Exit(rival.Recorder().Start(&info) == Result(0x3B0, Kind::kFolderInUse) ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST(Faults, ARecordingKeepsItsFilesForItselfUntilItStops) {
+  test_meeting_t meeting;
+  StartWithAnnsVoice(meeting);
+  meeting.Play(kPartMs);
+  ExpectRivalsOfTheFolder(meeting.Folder());
+  meeting.Pause(kPauseMs);
+  ExpectARivalProcessIsRefused(meeting.Folder());
+  meeting.Play(kPartMs);
+  meeting.Stop();
+
+  // One line for each raw file, all from the one Stop.
+  EXPECT_EQ(std::ranges::count(ReadFile(meeting.Folder() + "quexver.tag"), '\n'), 3);
+  EXPECT_EQ(Convert(meeting.Folder()).result, kOk);
+  ExpectConverted(meeting.Folder());
+  test_meeting_t next("", meeting.Folder());
+  next.Start();
+  next.Stop();
+}
+
 TEST(Faults, ConvertingAPausedRecordingDoesNotTakeItsFilesAway) {
   test_meeting_t meeting;
   StartWithAnnsVoice(meeting);
