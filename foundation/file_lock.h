@@ -1,6 +1,9 @@
 // An advisory lock on a file, by which recorders and converters keep out of each other's way, in
 // one process or in several. It ends with this object, or with its process.
 //
+// A recorder holds its media file exclusively from Start to Stop. A converter holds it shared, and
+// only while it removes the raw files, so a recorder that finds it taken can tell the two apart.
+//
 // A file that is missing, or on a volume without locks, counts as free.
 #pragma once
 
@@ -10,17 +13,24 @@
 
 namespace qTarnel {
 
+enum class IfMissing { kCountAsFree, kCreate };
+
 class file_lock_t : no_copy {
  public:
-  explicit file_lock_t(const std::string& path);
+  explicit file_lock_t(const std::string& path, IfMissing if_missing = IfMissing::kCountAsFree);
   ~file_lock_t();
 
-  // Waits while the file is locked exclusively.
-  void LockShared();
   // False while anyone else holds a lock on the file.
   bool TryLockExclusively();
+  // False while anyone else holds the file exclusively.
+  bool TryLockShared();
+  // False once the file locked here has been removed or replaced at `path`: a lock on it would
+  // keep nobody out.
+  bool IsAt(const std::string& path) const;
 
  private:
+  bool TryLock(int operation);
+
   const int descriptor_;
 };
 

@@ -134,9 +134,10 @@ void qtnCTarnelImpl::WaitForPass() {
 void qtnCTarnelImpl::CleanUp(const task_t& task) const {
   const folder_settings_t& settings = task.settings;
   if (!ConvertsInPlace(settings)) return;
-  // A paused recording does not grow, but its recorder holds a lock.
+  // A paused recording does not grow, but its recorder holds a lock. Held shared, the lock keeps
+  // any recorder from starting on the files until they are gone.
   file_lock_t media_file(settings.SourcePath(kMediaFileName));
-  const bool is_open = !media_file.TryLockExclusively();
+  const bool is_open = !media_file.TryLockShared();
   const int64_t size = MediaFileSize(settings);
   if (is_open || size > task.raw_size + kHarmlessGrowth) {
     LogError("[Z%d]:%d,%d,%" PRId64 ",%" PRId64, 1976, errno, kOk, task.raw_size, size);

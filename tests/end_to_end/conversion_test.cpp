@@ -266,12 +266,15 @@ TEST(Conversion, ARefusedFolderReachesTheHostAndKeepsItsFiles) {
        Kind::kVerificationFailed, "[Z1915]"},
       {"changed", [](auto& folder, auto&) { fs::resize_file(folder + "kelvoro_03.quex", 2000); },
        Kind::kVerificationFailed, "[Z1915]"},
+      {"no separate-audio file",
+       [](auto& folder, auto&) { fs::remove(folder + "kelvoro_03.quex"); },
+       Kind::kVerificationFailed, "[Z1915]"},
       {"ten bytes",
        [](auto& folder, auto& options) {
          fs::resize_file(folder + "kelvoro_01.quex", 10);
          options.skip_verification = true;
        },
-       Kind::kIoError, "[Z1915]"},
+       Kind::kDamagedRecording, "[Z1915]"},
       {"no records",
        [](auto& folder, auto& options) {
          fs::resize_file(folder + "kelvoro_01.quex", 500);

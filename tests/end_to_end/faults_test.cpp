@@ -1,6 +1,8 @@
 // Killed processes, full disks, damaged files and rivals for one folder. Whatever happens, a file
 // under its final name plays, and the raw files go only when the output is whole.
 #include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <csignal>
@@ -409,6 +411,78 @@ TEST(Faults, TwoConvertersOfOneRecordingTakeTurns) {
   const std::array results = {Convert(meeting.Folder()).result, rival.get()};
   EXPECT_THAT(results, testing::UnorderedElementsAre(kOk, Result(Kind::kRawFilesMissing)));
   ExpectConverted(meeting.Folder());
+}
+
+// A recorder of another name may share the folder; one of the same name writes nothing.
+void ExpectRivalsOfTheFolder(const std::string& folder) {
+  test_meeting_t rival("", folder), neighbour("Neighbour", folder);
+  qtnStartInfo info = {.time = rival.Now(), .flags = QTN_START_SEPARATE_AUDIO};
+  EXPECT_EQ(rival.Recorder().Start(&info), Result(0x3B0, Kind::kFolderInUse));
+  EXPECT_EQ(rival.Recorder().Stop(&info), kOk);
+  neighbour.Start();
+  neighbour.Stop();
+}
+
+TEST(Faults, ARecordingKeepsItsFilesForItselfUntilItStops) {
+  test_meeting_t meeting;
+  StartWithAnnsVoice(meeting);
+  meeting.Play(kPartMs);
+  ExpectRivalsOfTheFolder(meeting.Folder());
+  meeting.Pause(kPauseMs);
+  meeting.Play(kPartMs);
+  meeting.Stop();
+
+  // One line for each raw file, all from the one Stop.
+  EXPECT_EQ(std::ranges::count(ReadFile(meeting.Folder() + "quexver.tag"), '\n'), 3);
+  EXPECT_EQ(Convert(meeting.Folder()).result, kOk);
+  ExpectConverted(meeting.Folder());
+}
+
+// One byte through a pipe, for two processes to take turns.
+struct baton_t : no_copy {
+  baton_t() { EXPECT_EQ(pipe(ends), 0); }
+  ~baton_t() {
+    close(ends[0]);
+    close(ends[1]);
+  }
+  void Pass() const { EXPECT_EQ(write(ends[1], "!", 1), 1); }
+  void Take() const {
+    char byte = 0;
+    EXPECT_EQ(read(ends[0], &byte, 1), 1);
+  }
+
+  int ends[2] = {-1, -1};
+};
+
+TEST(Faults, ARecordingInAnotherProcessKeepsItsFilesForItselfToo) {
+  const temp_folder_t folder;
+  const baton_t started, tried;
+  // Forked before this process has threads of its own, as the sanitisers require.
+  const pid_t recorder = fork();
+  if (recorder == 0) {
+    test_meeting_t meeting("", folder.Path());
+    StartWithAnnsVoice(meeting);
+    meeting.Play(kPartMs);
+    started.Pass();
+    tried.Take();
+    meeting.Play(kPartMs);
+    meeting.Stop();
+    std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+  }
+  started.Take();
+  {
+    test_meeting_t rival("", folder.Path());
+    qtnStartInfo info = {.time = rival.Now()};
+    EXPECT_EQ(rival.Recorder().Start(&info), Result(0x3B0, Kind::kFolderInUse));
+  }
+  tried.Pass();
+  int status = 0;
+  ASSERT_EQ(waitpid(recorder, &status, 0), recorder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_EQ(Convert(folder.Path()).result, kOk);
+  ExpectVideoLasts(folder.Path(), 2 * kPartMs);
+  EXPECT_FALSE(HasRawFiles(folder.Path()));
 }
 
 TEST(Faults, ConvertingAPausedRecordingDoesNotTakeItsFilesAway) {

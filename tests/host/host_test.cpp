@@ -47,7 +47,10 @@ TEST_F(Host, TurnsItsMeetingIntoFilesAndLeavesNothingElse) {
 
 TEST_F(Host, ExplainsEachFailureInOneSentence) {
   Record("2");
-  const temp_folder_t empty;
+  const temp_folder_t empty, damaged;
+  std::filesystem::copy(folder_.Path(), damaged.Path());
+  const std::string events = damaged / "kelvoro_02.quex";
+  WriteFile(events, std::string(ReadFile(events).size(), '\0'));
   const std::string media = folder_ / "kelvoro_01.quex";
   WriteFile(media, ReadFile(media) + "tampered with");
 
@@ -55,6 +58,8 @@ TEST_F(Host, ExplainsEachFailureInOneSentence) {
       {{"convert", empty / "missing"}, "no such folder, so check the path (code 155, 0x5C3009B)"},
       {{"convert", empty.Path()}, "give --name (code 614)"},
       {{"convert", folder_.Path()}, "--no-verify converts it anyway (code 622)"},
+      {{"convert", "--no-verify", damaged.Path()},
+       "the raw files are damaged, so keep them and report the code (code 176, 0x27500B0)"},
       {{"convert", folder_.Path(), "-o", media + "/below"}, "so choose another folder"},
       {{"record", folder_.Path()}, "give another --name"},
   };
