@@ -21,11 +21,12 @@ result_t scaled_picture_t::Draw(picture_context_t& context, const picture_holder
   const drawing_t drawing = {SizeOf(rect), params, allow_stretch};
   last_drawing_ = drawing;
   if (recipe_ != RecipeOf(drawing, source)) QTN_RETURN_IF_FAILED(Prepare(context, source, drawing));
+  drawn_ = true;
   return DrawArranged(context, destination, arranged_, rect, params);
 }
 
 result_t scaled_picture_t::Renew(picture_context_t& context, const picture_pair_t& source) {
-  if (!source.colour.IsUsable() || !last_drawing_ || recipe_) return kOk;
+  if (!source.colour.IsUsable() || !last_drawing_ || !drawn_ || recipe_) return kOk;
   return Prepare(context, source, *last_drawing_);
 }
 
@@ -46,6 +47,7 @@ scaled_picture_t::recipe_t scaled_picture_t::RecipeOf(const drawing_t& drawing,
 result_t scaled_picture_t::Prepare(picture_context_t& context, const picture_pair_t& source,
                                    const drawing_t& drawing) {
   Forget();
+  drawn_ = false;
   QTN_RETURN_IF_FAILED(ArrangePicture(context, arranged_, source, drawing.box, drawing.params,
                                       drawing.allow_stretch));
   QTN_RETURN_IF_FAILED(ScaleToPlace(context));

@@ -15,7 +15,8 @@ class scaled_picture_t {
                 const picture_pair_t& source, const rect_t& rect, const compose_params_t& params,
                 Stretch allow_stretch = Stretch::kNo);
   // Turns and scales a new source as the last draw did the old one, so that a draw in the same way
-  // finds it done. Does nothing before the first draw, or when the source is ready already.
+  // finds it done. Does nothing before the first draw, when the source is ready already, or when
+  // what was made before was never drawn: a tile that has left the layout is not scaled for it.
   result_t Renew(picture_context_t& context, const picture_pair_t& source);
   // The owner calls this whenever the source's colour pixels change or go away. How the source was
   // last drawn is kept for `Renew`.
@@ -48,6 +49,7 @@ class scaled_picture_t {
   picture_holder_t source_alpha_;   // held so that no other pixels come to lie at its address
   arranged_picture_t arranged_;
   std::optional<drawing_t> last_drawing_;
+  bool drawn_ = false;  // what was made last
 };
 
 }  // namespace qTarnel

@@ -64,6 +64,7 @@ TEST_F(ScaledTile, IsScaledAgainOnlyWhenItsPictureOrItsSizeChanges) {
 
 TEST_F(ScaledTile, ANewPictureIsScaledAheadInTheWayTheLastWasDrawn) {
   constexpr rect_t kTile = {0, 0, 128, 96};
+  constexpr rect_t kSmallerTile = {0, 0, 96, 72};
   const auto renew_then_paint = [&](uint8_t renewed, uint8_t painted) {
     scaled_.Forget();
     Paint(renewed);
@@ -76,7 +77,11 @@ TEST_F(ScaledTile, ANewPictureIsScaledAheadInTheWayTheLastWasDrawn) {
   EXPECT_EQ(Draw(kTile), 60);
   renew_then_paint(100, 150);
   EXPECT_EQ(Draw(kTile), 100);
-  EXPECT_EQ(Draw({0, 0, 96, 72}), 150);
+  EXPECT_EQ(Draw(kSmallerTile), 150);
+  // Nor after a picture that was not drawn, as a hidden tile's is not.
+  renew_then_paint(110, 120);
+  renew_then_paint(130, 140);
+  EXPECT_EQ(Draw(kSmallerTile), 140);
 }
 
 TEST_F(Composing, ASecondStreamBecomesAnOverlayWithItsMaskAsAlpha) {
