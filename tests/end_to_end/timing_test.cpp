@@ -214,6 +214,61 @@ INSTANTIATE_TEST_SUITE_P(Of, HostPace,
                                          host_t{"ThirteenTimesRealTimeInBursts", 200, 13}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+struct sound_gap_t {
+  const char* name;
+  int64_t from_ms;  // 0: the sound starts late
+  int64_t to_ms;
+};
+
+class SoundGap : public testing::TestWithParam<sound_gap_t> {};
+
+TEST_P(SoundGap, IsSilenceInFilesThatKeepTheMeetingsLengthAndEveryFrameAndCue) {
+  const sound_gap_t& gap = GetParam();
+  constexpr int64_t kLength = kNumberedFrames * kFrameMs;
+  test_meeting_t meeting;
+  const auto play_until = [&](int64_t time) {
+    meeting.Play(test_meeting_t::kStartTime + time - meeting.Now());
+  };
+  if (gap.from_ms == 0) meeting.SetTone(QTN_MIXED_AUDIO, std::nullopt);
+  meeting.Start();
+  meeting.AddCamera(kAnn, NumberedClip());
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  play_until(500);
+  meeting.Caption("Early", 300);
+  if (gap.from_ms > 0) {
+    play_until(gap.from_ms);
+    meeting.SetTone(QTN_MIXED_AUDIO, std::nullopt);
+  }
+  play_until(gap.to_ms);
+  meeting.SetTone(QTN_MIXED_AUDIO, test_meeting_t::kMixedHertz);
+  play_until(3500);
+  meeting.Caption("Beep", 300);
+  meeting.SetTone(QTN_MIXED_AUDIO, kBeepHertz);
+  play_until(kLength);
+  meeting.Stop();
+
+  ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadLogs(), "");
+  const std::string video = meeting.Folder() + "video1.mp4";
+  const std::string audio = meeting.Folder() + "audio1.m4a";
+  ExpectEveryNumberAtItsTime(video);
+  const media_facts_t facts = ProbeMedia(video);
+  EXPECT_NEAR(facts.video->duration_ms, kLength, kFrameMs);
+  EXPECT_NEAR(facts.audio->duration_ms, kLength, kFrameMs);
+  EXPECT_NEAR(ProbeMedia(audio).audio->duration_ms, kLength, kFrameMs);
+  EXPECT_EQ(ReadFile(meeting.Folder() + "video1.vtt"),
+            "WEBVTT\n\n\n00:00:00.500 --> 00:00:00.800\nEarly\n\n"
+            "00:00:03.500 --> 00:00:03.800\nBeep\n\n");
+  EXPECT_NEAR(BeepOnset(video), 3500, kFrameMs);
+  EXPECT_NEAR(BeepOnset(audio), 3500, kFrameMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Of, SoundGap,
+                         testing::Values(sound_gap_t{"OfTwoSeconds", 1000, 3000},
+                                         sound_gap_t{"AtTheStart", 0, 1500},
+                                         sound_gap_t{"AtTheStartForThreeSeconds", 0, 3000}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 TEST(Timing, AfterAPauseAStreamHoldsItsPictureUntilItsNextKeyFrame) {
   const clip_t& moving = MakeClip("testsrc2=s=320x180:r=25", {320, 180}, 10);
   test_meeting_t meeting;
