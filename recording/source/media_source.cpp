@@ -3,7 +3,11 @@
 namespace qTarnel {
 
 result_t media_source_t::SetParam(uint32_t id, void* value) {
-  if (id == QTN_PARAM_READER_SET) readers_ = static_cast<record_reader_set_t*>(value);
+  if (id == QTN_PARAM_READER_SET) {
+    readers_ = static_cast<record_reader_set_t*>(value);
+    order_.reset();
+    if (readers_ != nullptr) order_.emplace(*readers_);
+  }
   return source_base_t::SetParam(id, value);
 }
 

@@ -10,6 +10,7 @@
 //   const conversion_t conversion = Convert(meeting.Folder());
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -103,9 +104,15 @@ class test_meeting_t : no_copy {
   }
 
   // Pushes the sound and the streams of a stretch of time, a multiple of 10 ms. Unless pacing is
-  // off it lets the writer catch up on the way, or the file would be out of order.
+  // off it lets the writer catch up on the way, after the frames of every 40 ms.
   void Play(int64_t duration_ms);
   void SetPaced(bool paced) { paced_ = paced; }
+  // As a busy host: it hands over this much at once, a multiple of 10 ms, before the writer may
+  // catch up.
+  void SetBurst(int64_t burst_ms) { burst_ms_ = burst_ms; }
+  // As a host that replays a meeting: it pushes so many times faster than real time, a burst at a
+  // time, and never waits for the writer.
+  void SetSpeed(int speed);
 
  private:
   struct stream_t {
@@ -123,6 +130,7 @@ class test_meeting_t : no_copy {
   void PushFrames();
   void NoteFileSizes();
   void LetWriterCatchUp();
+  void KeepSpeed() const;
 
   std::optional<temp_folder_t> own_folder_;
   const std::string folder_;
@@ -132,6 +140,10 @@ class test_meeting_t : no_copy {
   int64_t now_ = kStartTime;
   bool separate_audio_ = false;
   bool paced_ = true;
+  int64_t burst_ms_ = 40;
+  int speed_ = 0;
+  std::chrono::steady_clock::time_point speed_start_;  // at `speed_origin_`
+  int64_t speed_origin_ = 0;
   std::map<int32_t, stream_t> streams_;
   std::map<int32_t, double> tones_ = {{QTN_MIXED_AUDIO, kMixedHertz}};
   // How large "_01" and "_03" will be at least, once all that was pushed is written.
