@@ -1,6 +1,9 @@
 // Pictures, sound and cues stay in step: through pauses, without audio, and in early recordings.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
+#include "foundation/platform/system_info.h"
 #include "pipeline/sample.h"
 #include "recording/format/event_record.h"
 #include "recording/format/record_header.h"
@@ -12,6 +15,7 @@ namespace {
 using testing::Each;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::MatchesRegex;
 
 constexpr int32_t kAnn = ChannelOf(1);
 constexpr int32_t kBob = ChannelOf(2);
@@ -106,8 +110,10 @@ TEST(Timing, AMeetingWithoutAudioHasAFrameEvery40MsAndNoPause) {
     meeting.Stop();
 
     ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
-    EXPECT_EQ(ReadLogs(), "");
-    EXPECT_THAT(ListFiles(meeting.Folder()), testing::Not(testing::Contains("kelvoro_01.quex")));
+    // Only that the M4A file had no sound to hold.
+    EXPECT_THAT(ReadLogs(), MatchesRegex("task [^\n]*\n[^\n]* : \\[M385\\]:NoSampleSoNoFile\\.\n"));
+    EXPECT_THAT(ListFiles(meeting.Folder()), ElementsAre("video1.mp4", "video1.vtt"));
+    std::filesystem::remove_all(GetDiagnosticReportsDir());
     const std::string video = meeting.Folder() + "video1.mp4";
     EXPECT_THAT(FrameIntervals(video), Each(kFrameMs));
     EXPECT_EQ(ProbeMedia(video).video->frames, 50);
