@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "foundation/file_tool.h"
 #include "foundation/platform/system_info.h"
@@ -40,13 +41,14 @@ void ShowAnn(test_meeting_t& meeting) {
 }
 
 // The least that gives a file of every kind.
-void RecordShortMeeting(test_meeting_t& meeting, int64_t duration_ms = 200) {
+void RecordShortMeeting(test_meeting_t& meeting, int64_t duration_ms = 200,
+                        std::string_view caption = "Hello") {
   meeting.Start(QTN_START_SEPARATE_AUDIO);
   ShowAnn(meeting);
   meeting.SetUser(kAnn, "Ann");
   meeting.SetTone(kAnn, kAnnHertz);
   meeting.Play(40);
-  meeting.Caption("Hello", 100);
+  meeting.Caption(caption, 100);
   meeting.Play(duration_ms - 40);
   meeting.Stop();
 }
@@ -377,6 +379,29 @@ TEST(Conversion, ALaterConversionIntoTheFolderReplacesNoEarlierFile) {
                                      "video2.mp4", "video2.vtt", "video3.mp4", "video3.vtt"));
   for (const char* name : {"video3.mp4", "audio3.m4a"}) ExpectDecodesSilently(folder + name);
   EXPECT_THAT(ReadFile(folder + "video3.vtt"), HasSubstr("Hello"));
+}
+
+TEST(Conversion, TwoConversionsIntoOneFolderAtOnceEachGetTheirOwnFiles) {
+  test_meeting_t here, there;
+  RecordShortMeeting(here, 400, "Here");
+  RecordShortMeeting(there, 1200, "There");
+  std::future<result_t> converting_there = std::async(std::launch::async, [&] {
+    return Convert(there.Folder(), {.output_folder = here.Folder()}).result;
+  });
+  EXPECT_EQ(Convert(here.Folder()).result, kOk);
+  EXPECT_EQ(converting_there.get(), kOk);
+  EXPECT_EQ(ReadLogs(), "");
+
+  const std::string& folder = here.Folder();
+  EXPECT_EQ(ListFiles(folder + "Audio Record/").size(), 2);
+  for (const char* number : {"1", "2"}) {
+    const std::string video = folder + "video" + number + ".mp4";
+    ExpectDecodesSilently(video);
+    ExpectDecodesSilently(folder + "audio" + number + ".m4a");
+    const bool is_theirs = ProbeMedia(video).video->duration_ms > 800;
+    EXPECT_THAT(ReadFile(folder + "video" + number + ".vtt"),
+                HasSubstr(is_theirs ? "\nThere\n" : "\nHere\n"));
+  }
 }
 
 // A file, a folder or a writer's unfinished file in the way of a name.
