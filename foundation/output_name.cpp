@@ -92,6 +92,11 @@ Claim ClaimPath(const std::string& path, std::unique_ptr<file_lock_t>& hold) {
 // number keeps its ".tmp" until it has its final name, so one of the two always sees the other.
 std::optional<claimed_file_t> CreateUnderFreeName(output_name_t& name) {
   while (true) {
+    // Only the look after the claim counts; this one spares the claims of names plainly in use.
+    if (name.IsTaken()) {
+      if (!name.MoveOn()) return std::nullopt;
+      continue;
+    }
     const std::string path = name.Path() + std::string(kTemporaryExtension);
     claimed_file_t file;
     const Claim claim = ClaimPath(path, file.hold);
@@ -99,8 +104,9 @@ std::optional<claimed_file_t> CreateUnderFreeName(output_name_t& name) {
     if (claim == Claim::kHeld && !name.IsTaken()) {
       // Held, so nobody else can replace it before this opens it.
       file.stream = std::make_unique<io64_write_t>(path, WriteMode::kReplace);
-      if (!file.stream->IsOpen()) return std::nullopt;
-      return file;
+      if (file.stream->IsOpen()) return file;
+      unlink(path.c_str());
+      return std::nullopt;
     }
     if (claim == Claim::kHeld) unlink(path.c_str());
     if (!name.MoveOn()) return std::nullopt;
