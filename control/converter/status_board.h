@@ -28,7 +28,8 @@ class status_board_t : no_copy {
   void NextPass();
   // From a source. A failure is kept for the folder's last report, and so is 100 %.
   void NoteProgress(int32_t pass_percent, result_t result);
-  // The last report carries `result`, or else the first failure that a source noted.
+  // The last report carries `result`, or else the first failure that a source noted. That of a
+  // folder read to its end names only first files that were made.
   void EndFolder(Ending ending, result_t result);
   // From a muxer. The host learns the first MP4 and M4A files that the folder got.
   void NoteOutputName(const output_named_t& named);

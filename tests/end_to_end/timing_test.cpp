@@ -109,7 +109,10 @@ TEST(Timing, AMeetingWithoutAudioHasAFrameEvery40MsAndNoPause) {
     meeting.Play(500);
     meeting.Stop();
 
-    ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
+    const conversion_t conversion = Convert(meeting.Folder());
+    ASSERT_EQ(conversion.result, kOk);
+    EXPECT_STREQ(conversion.statuses.back().video_name.text, "video1.mp4");
+    EXPECT_STREQ(conversion.statuses.back().audio_name.text, "");
     // Only that the M4A file had no sound to hold.
     EXPECT_THAT(ReadLogs(), MatchesRegex("task [^\n]*\n[^\n]* : \\[M385\\]:NoSampleSoNoFile\\.\n"));
     EXPECT_THAT(ListFiles(meeting.Folder()), ElementsAre("video1.mp4", "video1.vtt"));
