@@ -42,6 +42,20 @@ bool file_lock_t::TryLock(int operation) {
   return true;
 }
 
+std::unique_ptr<file_lock_t> file_lock_t::CreateFile(const std::string& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+  if (descriptor < 0) return nullptr;
+  return std::unique_ptr<file_lock_t>(new file_lock_t(descriptor));
+}
+
+void file_lock_t::LockExclusively() {
+  while (IsOpen() && flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) continue;
+}
+
+bool file_lock_t::TryLockExclusivelyForSure() {
+  return IsOpen() && flock(descriptor_, LOCK_EX | LOCK_NB) == 0;
+}
+
 bool file_lock_t::IsAt(const std::string& path) const {
   struct stat locked = {};
   struct stat named = {};

@@ -29,6 +29,10 @@ uint32_t qtnCTarnelImpl::OnMsg(uint32_t msg, void* block) {
     if (status->percent >= kAllDone) pass_state_ = PassState::kReadToEnd;
   } else if (msg == QTN_MSG_ABORT) {
     pass_state_ = PassState::kBrokenOff;
+  } else if (const auto* named = PayloadOf<output_named_t>(block);
+             msg == QTN_MSG_OUTPUT_NAMED && named != nullptr) {
+    board_.NoteOutputName(*named);
+    return kOk;
   }
   wakeup_.Notify();
   return kOk;
@@ -144,7 +148,8 @@ void qtnCTarnelImpl::CleanUp(const task_t& task) const {
     return;
   }
   if (keep_raw_files_ || CurrentTaskLogger()->Has(LogFlag::kError) || CleanTempDisabled()) return;
-  if (!OutputsPresent(settings) || !file_tool_t::sync_dir(settings.output_folder)) return;
+  if (!OutputsPresent(settings, board_.FirstOutputs())) return;
+  if (!file_tool_t::sync_dir(settings.output_folder)) return;
   file_tool_t::clean_record_files(settings.SourcePath({}));
 }
 

@@ -80,6 +80,7 @@ void qtnCFileSource2Mc::TakeAudio(sample_t& sample) {
   if (!IsMixedSound(sample)) return;
   const int64_t time = SteadyTime();
   segment_.has_audio = true;
+  segment_.heard_audio = true;
   part_.last_time = std::max(part_.last_time, time);
   NoteDelivery(silence_.Adopt(sample));
   FillSoundGap(time, true);
@@ -216,12 +217,18 @@ void qtnCFileSource2Mc::EndPart() {
 
 void qtnCFileSource2Mc::EndSegment() {
   EndPart();
-  segment_ = {};
+  const bool heard_audio = std::exchange(segment_, {}).heard_audio;
   segment_t* segment = Index().GetSegment(segment_index_);
   if (segment == nullptr || folder_settings_ == nullptr || IsStopping()) return;
+  // The events say that the meeting's sound was recorded, but the media file ends before it.
+  if ((segment->media & kSegmentHasAudio) != 0 && !heard_audio) {
+    LogError("[S%d]:%d,%d", 872, segment_index_, segment->media);
+  }
 
-  const result_t result =
-      WriteWebVtt(*folder_settings_, segment_index_, std::exchange(segment->captions, {}));
+  std::string video_stem;
+  Broadcast(QTN_MSG_VIDEO_STEM, &video_stem);
+  const result_t result = WriteWebVtt(*folder_settings_, segment_index_, video_stem,
+                                      std::exchange(segment->captions, {}));
   if (Failed(result)) LogError("[S%d]:%d,%d", 867, errno, result);
   ReportProgress(Unfilterable(result));
 }

@@ -28,6 +28,7 @@ class qtnCFileSource2Mc final : public media_source_t {
   struct segment_state_t {
     bool selected = false;  // by its first sample
     bool has_audio = false;
+    bool heard_audio = false;  // the meeting's sound, which only the media file holds
     int32_t packets_since_tick = 0;
   };
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <future>
 
+#include "pipeline/channel_key.h"
 #include "recording/format/record_header.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/meeting.h"
@@ -135,6 +136,47 @@ size_t HeaderOf(const std::string& bytes, size_t record) {
     place = bytes.find(marker, place) + marker.size();
   }
   return place;
+}
+
+// Where the first record of the meeting's mixed sound begins, at its begin marker.
+size_t FirstMixedSound(const std::string& bytes) {
+  for (size_t record = 0;; ++record) {
+    const size_t header = HeaderOf(bytes, record);
+    const auto head = LoadPrefix<record_header_t>(TextBytes(bytes).subspan(header));
+    if (head.channel == kMeetingAudioChannel) return header - sizeof(kBeginMarker);
+  }
+}
+
+TEST(Faults, AMediaFileThatEndsBeforeItsFirstSoundNamesNoEmptyFile) {
+  test_meeting_t meeting;
+  RecordMeeting(meeting);
+  const std::string bytes = ReadFile(meeting.Folder() + kMedia);
+  const size_t end = FirstMixedSound(bytes);
+  const std::pair<const char*, std::function<void(std::string&)>> cuts[] = {
+      {"cut short", [&](std::string& media) { media.resize(end); }},
+      {"ended by its header",
+       [&](std::string& media) {
+         const auto length = static_cast<int64_t>(end);
+         media.replace(offsetof(record_file_header_t, data_length), sizeof(length),
+                       AsText(BytesOf(length)));
+       }},
+  };
+  for (const auto& [what, cut] : cuts) {
+    SCOPED_TRACE(what);
+    const snapshot_t folder(meeting.Folder());
+    Edit(folder / kMedia, cut);
+    ConvertUnverified(folder.Path());
+    for (const std::string& name : NamedOutputs(folder.Path())) {
+      const media_facts_t facts = ProbeMedia(folder / name);
+      EXPECT_TRUE(facts.audio || facts.video) << name;
+    }
+    EXPECT_FALSE(fs::exists(folder / "audio1.m4a"));
+    EXPECT_THAT(ListFiles(folder.Path()),
+                testing::Not(testing::Contains(testing::EndsWith(".tmp"))));
+    EXPECT_THAT(ReadLogs(), HasSubstr("[M385]:NoSampleSoNoFile."));
+    EXPECT_THAT(ReadLogs(), HasSubstr("[S872]"));
+    EXPECT_TRUE(HasRawFiles(folder.Path()));
+  }
 }
 
 TEST(Faults, WhatAKilledRecorderLeftConvertsAndCanBeRecordedOn) {
@@ -391,7 +433,8 @@ TEST(Faults, AFailingConverterDisturbsNeitherAnotherNorARecorder) {
   test_meeting_t sound, blocked, live;
   RecordMeeting(sound);
   RecordMeeting(blocked);
-  WriteFile(blocked.Folder() + "video1.mp4/in the way", "");
+  // The participants' pass cannot begin.
+  WriteFile(blocked.Folder() + "Audio Record", "");
 
   std::future<result_t> first = ConvertMeanwhile(sound.Folder());
   std::future<result_t> second = ConvertMeanwhile(blocked.Folder());
@@ -499,7 +542,8 @@ TEST(Faults, ConvertingAPausedRecordingDoesNotTakeItsFilesAway) {
   meeting.Play(kPartMs);
   meeting.Stop();
   EXPECT_EQ(Convert(meeting.Folder()).result, kOk);
-  ExpectVideoLasts(meeting.Folder(), 2 * kPartMs);
+  ExpectVideoLasts(meeting.Folder(), kPartMs, "video1.mp4");
+  ExpectVideoLasts(meeting.Folder(), 2 * kPartMs, "video2.mp4");
   EXPECT_FALSE(HasRawFiles(meeting.Folder()));
 }
 

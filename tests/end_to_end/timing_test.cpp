@@ -1,6 +1,9 @@
 // Pictures, sound and cues stay in step: through pauses, without audio, and in early recordings.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
+#include "foundation/platform/system_info.h"
 #include "pipeline/sample.h"
 #include "recording/format/event_record.h"
 #include "recording/format/record_header.h"
@@ -12,6 +15,7 @@ namespace {
 using testing::Each;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::MatchesRegex;
 
 constexpr int32_t kAnn = ChannelOf(1);
 constexpr int32_t kBob = ChannelOf(2);
@@ -114,9 +118,14 @@ TEST(Timing, AMeetingWithoutAudioHasAFrameEvery40MsAndNoPause) {
     meeting.Play(500);
     meeting.Stop();
 
-    ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
-    EXPECT_EQ(ReadLogs(), "");
-    EXPECT_THAT(ListFiles(meeting.Folder()), testing::Not(testing::Contains("kelvoro_01.quex")));
+    const conversion_t conversion = Convert(meeting.Folder());
+    ASSERT_EQ(conversion.result, kOk);
+    EXPECT_STREQ(conversion.statuses.back().video_name.text, "video1.mp4");
+    EXPECT_STREQ(conversion.statuses.back().audio_name.text, "");
+    // Only that the M4A file had no sound to hold.
+    EXPECT_THAT(ReadLogs(), MatchesRegex("task [^\n]*\n[^\n]* : \\[M385\\]:NoSampleSoNoFile\\.\n"));
+    EXPECT_THAT(ListFiles(meeting.Folder()), ElementsAre("video1.mp4", "video1.vtt"));
+    std::filesystem::remove_all(GetDiagnosticReportsDir());
     const std::string video = meeting.Folder() + "video1.mp4";
     EXPECT_THAT(FrameIntervals(video), Each(kFrameMs));
     EXPECT_EQ(ProbeMedia(video).video->frames, 50);
