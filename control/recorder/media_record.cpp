@@ -91,8 +91,12 @@ result_t qtnCMediaRecordImpl::StartRun(const qtnStartInfo& info) {
     return graph_->SetState(QTN_STATE_PAUSE);
   }
   health_.ClearTimer();
+  // Open files take a resume marker, like a Resume's; and the part after such a marker holds only
+  // the layouts and sticky samples that are sent again.
+  const bool resumes = files_open_ || (info.flags & QTN_START_RESUME) != 0;
   QTN_RETURN_IF_FAILED(OpenFiles(info));
-  return MarkStartAndRun(info);
+  QTN_RETURN_IF_FAILED(MarkStartAndRun(info));
+  return resumes ? RepeatForNewPart(info.time) : kOk;
 }
 
 result_t qtnCMediaRecordImpl::TakeStartSettings(uint32_t flags) {
@@ -168,11 +172,13 @@ result_t qtnCMediaRecordImpl::ResumeRun(qtnStartInfo& info) {
   if (state_ == QTN_STATE_RUN) return kOk;
   // Only a Start changes the start flags, and none can run now.
   info.flags = (facts_.start_flags & QTN_START_SEPARATE_AUDIO) | QTN_START_RESUME;
-  QTN_RETURN_IF_FAILED(StartRun(info));
+  return StartRun(info);
+}
 
+result_t qtnCMediaRecordImpl::RepeatForNewPart(int64_t time) {
   const std::lock_guard lock(settings_lock_);
-  const result_t result = layout_table_.StampAndSendTo(*node_, info.time);
-  RepushStickySamples(info.time);
+  const result_t result = layout_table_.StampAndSendTo(*node_, time);
+  RepushStickySamples(time);
   return result;
 }
 

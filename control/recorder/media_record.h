@@ -48,6 +48,7 @@ class qtnCMediaRecordImpl final : public qtnIMediaRecord, no_copy {
   result_t StopRun();
   result_t PauseRun(int64_t time);
   result_t ResumeRun(qtnStartInfo& info);
+  result_t RepeatForNewPart(int64_t time);
   void LeaveRunning(NodeState state);
 
   result_t ReportToHost();

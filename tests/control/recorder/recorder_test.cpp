@@ -300,6 +300,30 @@ TEST_F(Recorder, AResumeRepeatsTheLayoutsAndTheStickySamples) {
   EXPECT_EQ(chunks[1].payload, AsText(BytesOf(std::array<int32_t, 8>{0, 2, 1, 0x3F000000})));
 }
 
+// Only a Start that opens the files begins a new part of its own: one into open files writes a
+// resume marker, and the part after it needs the layouts as much as after a Resume.
+TEST_F(Recorder, AStartIntoOpenFilesRepeatsTheLayoutsAndTheStickySamplesToo) {
+  Start(100);
+  qtnChannelInfo tile = {16, kAnn, 101};
+  EXPECT_EQ(Set(QTN_RECORD_SET_LAYOUT, qtnChannelEntry{0, 0, 1, 0, 101, &tile}), kOk);
+  std::string bitmap = "BM";
+  std::vector<int32_t> side = {0, 2, kAnn};
+  qtnSampleInfo sticky = {bitmap.data(), 2, 0, 0, 0, QTN_MEDIA_ROUTED_AVATAR, 0, side.data(), 12};
+  EXPECT_EQ(Set(QTN_RECORD_SET_STICKY_SAMPLES, qtnSampleTable{102, 0, 1, &sticky}), kOk);
+  EXPECT_EQ(Start(200), kOk);
+  Pause(250);
+  EXPECT_EQ(Start(300), kOk);
+  Stop();
+
+  EXPECT_THAT(Describe(Media()), ElementsAre("marker -1 100", "-23 1 102 BM", "marker -4 200",
+                                             "-23 1 200 BM", "marker -4 300", "-23 1 300 BM"));
+  std::vector<int32_t> layout_times;
+  for (const raw_chunk_t& chunk : Chunks()) {
+    if (chunk.Kind() == 16) layout_times.push_back(chunk.Time());
+  }
+  EXPECT_THAT(layout_times, ElementsAre(101, 200, 300));
+}
+
 TEST_F(Recorder, DistrustsTheHostsRecords) {
   EXPECT_EQ(Add({}), 0x14600A5u);
   for (const result_t result :
