@@ -42,15 +42,20 @@ int64_t FreeTime(const caption_map_t& captions, int64_t time, int64_t step) {
   return time;
 }
 
-// Leaves the markers, and the captions that lie wholly inside a recorded part.
+// Leaves the markers, and the captions that begin inside a recorded part. Words said just before
+// a pause or the end are as much the meeting's as any, so their caption ends with the part, which
+// also keeps it from showing over the next.
 void PruneCaptions(caption_map_t& captions) {
   int64_t limit = 0;
   for (auto entry = captions.begin(); entry != captions.end();) {
-    const auto& [time, caption] = *entry;
+    auto& [time, caption] = *entry;
     if (Is(kStartMarker, caption)) limit = NextStopMarker(captions, time);
-    const bool stays = Is(kStartMarker, caption) || Is(kStopMarker, caption) ||
-                       (caption.duration > 0 && time + caption.duration <= limit);
-    entry = stays ? std::next(entry) : captions.erase(entry);
+    const bool is_marker = Is(kStartMarker, caption) || Is(kStopMarker, caption);
+    const bool is_recorded = !is_marker && caption.duration > 0 && time < limit;
+    if (is_recorded) {
+      caption.duration = static_cast<uint32_t>(std::min<int64_t>(caption.duration, limit - time));
+    }
+    entry = is_marker || is_recorded ? std::next(entry) : captions.erase(entry);
   }
 }
 

@@ -18,7 +18,8 @@ struct recorded_part_t {
 
 void MarkRecordedPart(caption_map_t& captions, recorded_part_t part);
 
-// The file's text, or nothing when no caption lies wholly inside a marked part.
+// The file's text, or nothing when no caption begins inside a marked part. A caption ends with its
+// part at the latest.
 std::string FormatWebVtt(caption_map_t captions);
 
 // Writes the file that goes with the segment's MP4 file, unless it would have no cue. It takes the

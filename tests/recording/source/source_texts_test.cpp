@@ -12,16 +12,19 @@ std::string WebVtt(caption_map_t captions, const std::vector<recorded_part_t>& p
   return FormatWebVtt(std::move(captions));
 }
 
-TEST(WebVtt, CutsOutPausesAndDropsCaptionsThatAreNotWhollyRecorded) {
-  const caption_map_t captions = {{9000, {"too early", 500}},    {12500, {"first", 3000}},
-                                  {13000, {"no duration", 0}},   {19500, {"cut by pause", 1000}},
-                                  {30000, {"in pause", 500}},    {52000, {"second", 1000}},
-                                  {59000, {"to the end", 1000}}, {61000, {"too late", 500}}};
+// What was said just before a pause or the end keeps its caption, which ends with the part.
+TEST(WebVtt, CutsOutPausesAndEndsEachCaptionWithItsPart) {
+  const caption_map_t captions = {
+      {9000, {"too early", 500}},      {12500, {"first", 3000}},        {13000, {"no duration", 0}},
+      {19500, {"cut by pause", 1000}}, {30000, {"in pause", 500}},      {52000, {"second", 1000}},
+      {59000, {"to the end", 1000}},   {59800, {"past the end", 3000}}, {61000, {"too late", 500}}};
   EXPECT_EQ(WebVtt(captions, {{10000, 20000}, {50000, 60000}}),
             "WEBVTT\n\n\n"
             "00:00:02.500 --> 00:00:05.500\nfirst\n\n"
+            "00:00:09.500 --> 00:00:10.000\ncut by pause\n\n"
             "00:00:12.000 --> 00:00:13.000\nsecond\n\n"
-            "00:00:19.000 --> 00:00:20.000\nto the end\n\n");
+            "00:00:19.000 --> 00:00:20.000\nto the end\n\n"
+            "00:00:19.800 --> 00:00:20.000\npast the end\n\n");
   EXPECT_EQ(WebVtt({{30000, {"in pause", 500}}}, {{10000, 20000}, {50000, 60000}}), "");
 }
 
