@@ -85,8 +85,31 @@ result_t qtnCAudioTranscode::TranscodeSample(sample_if& sample) {
 
   result_t result = sample.SideBytes().empty() ? Result(0x9D, Kind::kNullPointer) : kOk;
   if (Succeeded(result) && !encoding_) result = StartEncoding(sample);
-  if (Succeeded(result)) result = EncodeAndDeliver(input);
+  if (Succeeded(result)) {
+    const audio_input_t encoder_input = InEncoderFormat(sample, input);
+    // An empty input would end the encoder's stream; a sample too short for one frame of the
+    // encoder's format still takes its place on the clock.
+    if (encoder_input.Length() > 0) {
+      result = EncodeAndDeliver(encoder_input);
+    } else {
+      AdvanceClock();
+    }
+  }
   return Logged(result, sample.GetLength(), sample.GetTimes().time1);
+}
+
+// A converter that did not open gets the input as it is, and says so.
+audio_input_t qtnCAudioTranscode::InEncoderFormat(sample_if& sample, const audio_input_t& input) {
+  if (!encoding_->output || KindOfAudio(sample.GetMediaType()) != AudioKind::kPcm) return input;
+  const pcm_format_t format = PcmFormatOf(LoadPrefix<audio_side_info_t>(sample.SideBytes()));
+  std::optional<pcm_reshape_t>& reshape = encoding_->reshape;
+  if (format == encoding_->format) {
+    reshape.reset();
+    return input;
+  }
+  if (!reshape || reshape->From() != format) reshape.emplace(format, encoding_->format);
+  if (input.silence > 0) return {.silence = reshape->ConvertSilence(input.silence)};
+  return {.data = reshape->Convert(input.data)};
 }
 
 result_t qtnCAudioTranscode::FlushAndReset() {
@@ -100,6 +123,7 @@ result_t qtnCAudioTranscode::FlushAndReset() {
 result_t qtnCAudioTranscode::StartEncoding(sample_if& first) {
   encoding_t& encoding = encoding_.emplace(encoding_t{});
   const audio_format_t input = FormatOf(first);
+  encoding.format = {input.rate.sample_rate, input.rate.channels};
   audio_format_t output = {.kind = AudioKind::kAac};
   output.rate.rate_word = sizeof(int16_t) * input.rate.channels * input.rate.sample_rate;
   QTN_RETURN_IF_FAILED(encoding.converter->Open(input, output));
@@ -115,7 +139,7 @@ result_t qtnCAudioTranscode::StartEncoding(sample_if& first) {
 
 result_t qtnCAudioTranscode::EncodeAndDeliver(const audio_input_t& input) {
   QTN_RETURN_IF_FAILED(encoding_->converter->Decode(input));
-  if (timeline_ != nullptr) timeline_->AddOffset(kSampleDurationMs);
+  AdvanceClock();
   if (!encoding_->output) return Result(Kind::kNotAvailable);
 
   // The input is used up even when a delivery fails: another muxer may still take its frames.
@@ -126,6 +150,10 @@ result_t qtnCAudioTranscode::EncodeAndDeliver(const audio_input_t& input) {
     if (frame.length == 0) return FirstFailure(delivery, result);
     delivery = FirstFailure(delivery, DeliverFrame(frame.length));
   }
+}
+
+void qtnCAudioTranscode::AdvanceClock() {
+  if (timeline_ != nullptr) timeline_->AddOffset(kSampleDurationMs);
 }
 
 result_t qtnCAudioTranscode::DeliverFrame(uint32_t length) {

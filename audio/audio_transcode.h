@@ -1,10 +1,12 @@
 // The node that encodes PCM samples to AAC for the muxers, with a fresh encoder for every output
-// file. It runs on its source's thread. Control messages end here: muxers get them another way.
+// file, in the format of the file's first sample: sound that comes in another is brought into that
+// one. It runs on its source's thread. Control messages end here: muxers get them another way.
 #pragma once
 
 #include <memory>
 
 #include "audio/audio_convert.h"
+#include "audio/pcm_reshape.h"
 #include "foundation/log.h"
 #include "pipeline/node.h"
 #include "pipeline/timeline.h"
@@ -29,10 +31,14 @@ class qtnCAudioTranscode final : public qtnCNodeBase {
     sample_ptr_t output;  // refilled for every frame; null when the converter did not open
     uint32_t sample_rate = 0;
     uint32_t frames_to_skip = 0;
+    pcm_format_t format;                   // the encoder's, which the file keeps to its end
+    std::optional<pcm_reshape_t> reshape;  // while the input comes in another
   };
 
   result_t StartEncoding(sample_if& first);
+  audio_input_t InEncoderFormat(sample_if& sample, const audio_input_t& input);
   result_t EncodeAndDeliver(const audio_input_t& input);
+  void AdvanceClock();
   result_t DeliverFrame(uint32_t length);
   result_t Logged(result_t result, uint32_t length, int64_t time);
 

@@ -14,6 +14,7 @@ struct pcm_format_t {
   constexpr int64_t BytesPerSecond() const {
     return int64_t{sample_rate} * channels * int64_t{sizeof(int16_t)};
   }
+  friend constexpr bool operator==(const pcm_format_t&, const pcm_format_t&) = default;
 
   uint32_t sample_rate = 0;
   uint32_t channels = 0;

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <cstring>
+
 #include "audio/adts.h"
 #include "audio/audio_transcode.h"
+#include "audio/pcm_reshape.h"
 #include "pipeline/node_graph.h"
 #include "tests/support/files.h"
 #include "tests/support/logged_run.h"
@@ -69,6 +72,44 @@ TEST(Adts, RefusesWhatIsNotAWholeFrame) {
   EXPECT_EQ(ParseAdtsHeader(bytes_t(frame).first(3), 48000, side), 0x15000E7u);
   frame[1] = 0xE1;
   EXPECT_EQ(ParseAdtsHeader(frame, 48000, side), 0x15000E7u);
+}
+
+std::vector<int16_t> Reshaped(pcm_reshape_t& reshape, const std::vector<int16_t>& pcm) {
+  const bytes_t bytes = reshape.Convert(BytesAt(pcm.data(), std::ssize(pcm) * 2));
+  std::vector<int16_t> out(bytes.size() / 2);
+  std::memcpy(out.data(), bytes.data(), bytes.size());
+  return out;
+}
+
+TEST(PcmReshape, KeepsTheLengthOfARunAndTheShapeOfTheSound) {
+  // A ramp of 3 a sample at 32000 Hz rises by 2 a sample at 48000 Hz, a frame later, and on
+  // across packets.
+  pcm_reshape_t up({32000, 1}, {48000, 2});
+  std::vector<int16_t> ramp(320);
+  std::vector<int16_t> stereo;
+  for (int packet = 0; packet < 3; ++packet) {
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>((packet * 320 + i) * 3);
+    const std::vector<int16_t> out = Reshaped(up, ramp);
+    ASSERT_EQ(out.size(), 480u * 2);
+    stereo.insert(stereo.end(), out.begin(), out.end());
+  }
+  for (size_t n = 0; n < stereo.size() / 2; ++n) {
+    ASSERT_EQ(stereo[2 * n], std::max(2 * static_cast<int>(n) - 3, 0)) << n;
+    ASSERT_EQ(stereo[2 * n + 1], stereo[2 * n]) << n;
+  }
+
+  // Packets of 7 frames at 48000 Hz make 4 or 5 frames at 32000 Hz; the two channels become one.
+  pcm_reshape_t down({48000, 2}, {32000, 1});
+  size_t frames = 0;
+  for (int packet = 0; packet < 300; ++packet) {
+    const std::vector<int16_t> out =
+        Reshaped(down, std::vector<int16_t>{1000, 3000, 1000, 3000, 1000, 3000, 1000, 3000, 1000,
+                                            3000, 1000, 3000, 1000, 3000});
+    frames += out.size();
+    EXPECT_THAT(out, testing::Each(2000));
+  }
+  EXPECT_EQ(frames, 300u * 7 * 2 / 3);
+  EXPECT_EQ(down.ConvertSilence(1920 * 10), 640u * 10);
 }
 
 class AudioTranscode : public testing::Test {

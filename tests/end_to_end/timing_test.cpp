@@ -278,6 +278,50 @@ INSTANTIATE_TEST_SUITE_P(Of, SoundGap,
                                          sound_gap_t{"AtTheStartForThreeSeconds", 0, 3000}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// A host that moves to another sound device in the middle of a meeting.
+TEST(Timing, SoundThatChangesItsFormatKeepsItsPitchAndItsLength) {
+  constexpr int64_t kPartMs = 1000;
+  constexpr double kHertz = 440;
+  test_meeting_t meeting;
+  meeting.SetTone(QTN_MIXED_AUDIO, std::nullopt);
+  meeting.Start(QTN_START_SEPARATE_AUDIO);
+  meeting.SetUser(kAnn, "Ann");
+  meeting.AddCamera(kAnn, ColourClip(kBlue));
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  const auto play = [&](audio_side_info_t side) {
+    for (int64_t end = meeting.Now() + kPartMs; meeting.Now() < end;) {
+      std::vector<int16_t> pcm;
+      for (const int16_t value :
+           MakeTone(kHertz, side.sample_rate, meeting.Now(), meeting.Now() + 10)) {
+        pcm.insert(pcm.end(), side.channels, value);
+      }
+      for (const int32_t participant : {QTN_MIXED_AUDIO, kAnn}) {
+        side.participant = participant;
+        meeting.Push(QTN_MEDIA_PCM, BytesAt(pcm.data(), std::ssize(pcm) * 2), BytesOf(side));
+      }
+      meeting.Play(10);
+    }
+  };
+  play({.sample_rate = 32000, .channels = 1});
+  play({.sample_rate = 48000, .channels = 2});
+  play({.sample_rate = 32000, .channels = 1});
+  meeting.Stop();
+
+  ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadLogs(), "");
+  std::vector<std::string> files = {meeting.Folder() + "video1.mp4"};
+  for (const auto& own : std::filesystem::directory_iterator(meeting.Folder() + "Audio Record")) {
+    files.push_back(own.path());
+  }
+  ASSERT_EQ(files.size(), 2);
+  for (const std::string& path : files) {
+    const sound_t sound = DecodeSound(path);
+    EXPECT_NEAR(sound.DurationMs(), 3 * kPartMs, kFrameMs) << path;
+    EXPECT_NEAR(sound.Level(kHertz, 100, 3 * kPartMs - 100), kToneAmplitude, kToneAmplitude / 10)
+        << path;
+  }
+}
+
 TEST(Timing, AfterAPauseAStreamHoldsItsPictureUntilItsNextKeyFrame) {
   const clip_t& moving = MakeClip("testsrc2=s=320x180:r=25", {320, 180}, 10);
   test_meeting_t meeting;
