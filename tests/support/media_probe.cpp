@@ -227,6 +227,12 @@ double Psnr(const frame_t& a, const frame_t& b) {
   return 10 * std::log10(255.0 * 255.0 * Area(a.size) / squares);
 }
 
+size_t MostLike(const frame_t& frame, const std::vector<frame_t>& candidates) {
+  const auto best = std::ranges::max_element(
+      candidates, {}, [&](const frame_t& candidate) { return Psnr(frame, candidate); });
+  return best - candidates.begin();
+}
+
 std::vector<frame_t> RenderFrames(const std::string& source, extent_t size, int frames) {
   const std::string pixels =
       Ffmpeg({"-f", "lavfi", "-i", source, "-s", Format("%dx%d", size.width, size.height),

@@ -79,6 +79,8 @@ std::vector<int> KeyFrameIds(const std::string& stream);
 std::vector<frame_t> RenderFrames(const std::string& source, extent_t size, int frames);
 // The luma's peak signal-to-noise ratio in dB; 0 for frames of two sizes.
 double Psnr(const frame_t& a, const frame_t& b);
+// The number of the candidate with the highest PSNR against the frame.
+size_t MostLike(const frame_t& frame, const std::vector<frame_t>& candidates);
 
 struct access_unit_t {
   std::string bytes;  // Annex B; a key frame carries its parameter sets
