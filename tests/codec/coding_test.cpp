@@ -123,7 +123,9 @@ TEST(CodecDecoder, GivesOutPicturesOfBFrameStreamsInDisplayOrderEachAtItsTime) {
     }
     EXPECT_EQ(decoder.Waiting().count, std::ssize(expected) - std::ssize(shown));
     EXPECT_GT(decoder.Waiting().count, 0);
-    while (decoder.Waiting().count > 0) show(decoder.Show(std::ssize(shown), /*flush=*/true));
+    for (auto left = decoder.Waiting().count; left > 0; --left) {
+      show(decoder.Show(std::ssize(shown), /*flush=*/true));
+    }
     ASSERT_EQ(shown.size(), expected.size());
     // OpenH264 and ffmpeg differ a little on some B-frames, never by as much as two frames do.
     for (size_t i = 0; i < shown.size(); ++i) {

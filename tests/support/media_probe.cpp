@@ -66,6 +66,26 @@ std::vector<access_unit_t> SplitAccessUnits(const std::string& stream) {
   return units;
 }
 
+// Encodes the clip again, for its packets' timestamps in frames.
+void NoteShowingTimes(std::vector<std::string> arguments, std::vector<access_unit_t>& units) {
+  arguments.end()[-2] = "framecrc";
+  // The lines read "0,         -1,          4,        1,      834, 0x4852a1d4, ...": the stream,
+  // the decoding time, the showing time.
+  std::istringstream lines(Ffmpeg(arguments));
+  auto unit = units.begin();
+  for (std::string line; std::getline(lines, line) && unit != units.end();) {
+    if (line.starts_with('#')) continue;
+    std::istringstream fields(line);
+    char comma = 0;
+    int stream = 0;
+    int decoded = 0;
+    int shown = 0;
+    fields >> stream >> comma >> decoded >> comma >> shown;
+    (unit++)->shown_after = shown - decoded;
+  }
+  if (unit != units.end()) throw std::runtime_error("ffmpeg gave too few timestamps");
+}
+
 }  // namespace
 
 std::string Ffmpeg(const std::vector<std::string>& arguments) {
@@ -260,6 +280,10 @@ const clip_t& MakeClip(const std::string& source, extent_t size, int frames,
   const std::lock_guard lock(mutex);
   const auto [clip, is_new] = clips.try_emplace(arguments);
   if (is_new) clip->second = {size, SplitAccessUnits(Ffmpeg(arguments))};
+  const auto b_frames = std::ranges::find(options, "-bf");
+  if (is_new && b_frames != options.end() && b_frames + 1 != options.end() && b_frames[1] != "0") {
+    NoteShowingTimes(arguments, clip->second.frames);
+  }
   return clip->second;
 }
 

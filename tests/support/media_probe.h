@@ -85,6 +85,9 @@ size_t MostLike(const frame_t& frame, const std::vector<frame_t>& candidates);
 struct access_unit_t {
   std::string bytes;  // Annex B; a key frame carries its parameter sets
   bool key = false;
+  // Frames from its decoding to its showing, by ffmpeg's timestamps: more than 0 for B-frames and
+  // the frames that they build on.
+  int32_t shown_after = 0;
 };
 
 struct clip_t {
@@ -93,7 +96,8 @@ struct clip_t {
 };
 
 // Encodes an ffmpeg filter graph such as "testsrc2=s=320x180:r=25", without B-frames and with one
-// key frame unless `options` say otherwise. Clips are made once a process.
+// key frame unless `options` say otherwise. Frames are in decoding order. Clips are made once a
+// process.
 const clip_t& MakeClip(const std::string& source, extent_t size, int frames,
                        const std::vector<std::string>& options = {"-profile:v", "baseline"});
 // One second of one colour.

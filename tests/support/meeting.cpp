@@ -131,11 +131,12 @@ void test_meeting_t::Caption(std::string_view text, uint32_t duration_ms) {
   Set(QTN_RECORD_SET_CAPTION, caption);
 }
 
-void test_meeting_t::Push(uint32_t type, bytes_t payload, bytes_t side) {
+void test_meeting_t::Push(uint32_t type, bytes_t payload, bytes_t side,
+                          std::optional<int64_t> time) {
   std::vector<uint8_t> side_copy(side.begin(), side.end());
   qtnSampleInfo sample = {.data = const_cast<uint8_t*>(payload.data()),
                           .length = static_cast<int32_t>(payload.size()),
-                          .time = now_,
+                          .time = time.value_or(now_),
                           .type = type,
                           .side_info = side_copy.data(),
                           .side_length = static_cast<int32_t>(side.size())};
@@ -181,7 +182,8 @@ void test_meeting_t::PushFrames() {
     side.width = stream.clip->size.width;
     side.height = stream.clip->size.height;
     if (frame.key) side.flags |= QTN_VIDEO_KEY_FRAME;
-    Push(stream.type, TextBytes(frame.bytes), BytesOf(side));
+    Push(stream.type, TextBytes(frame.bytes), BytesOf(side),
+         now_ + frame.shown_after * stream.frame_ms);
     stream.next_time += stream.frame_ms;
     stream.next_frame = (stream.next_frame + 1) % stream.clip->frames.size();
   }

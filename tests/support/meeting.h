@@ -87,7 +87,8 @@ class test_meeting_t : no_copy {
   void SetUser(int32_t channel, std::string_view name, std::string bitmap = {},
                qtnUserInfo info = {});
   void Caption(std::string_view text, uint32_t duration_ms);
-  void Push(uint32_t type, bytes_t payload, bytes_t side);
+  // The sample's time is the present unless it is given.
+  void Push(uint32_t type, bytes_t payload, bytes_t side, std::optional<int64_t> time = {});
   template <typename Record>
   void Set(qtnRecordSetId id, Record record) {
     if constexpr (requires { record.time; }) record.time = now_;
@@ -95,7 +96,8 @@ class test_meeting_t : no_copy {
   }
 
   // Pushes the sound and the streams of a stretch of time, a multiple of 10 ms. Unless pacing is
-  // off it lets the writer catch up on the way, or the file would be out of order.
+  // off it lets the writer catch up on the way, or the file would be out of order. Frames are
+  // pushed in decoding order, one each `frame_ms`, and stamped with the time they are shown at.
   void Play(int64_t duration_ms);
   void SetPaced(bool paced) { paced_ = paced; }
 

@@ -44,7 +44,8 @@ class channel_set_t : no_copy {
   // leave in the shared state waits here, until `Conclude` hands it on in the channels' order.
   struct decode_job_t {
     mc_channel_t* channel;
-    bool share_pending;  // as the set's flag stood when the decoding began
+    int64_t time = INT64_MAX;  // of the frame: pictures due later wait in the decoder
+    bool share_pending;        // as the set's flag stood when the decoding began
     bool took_first_share = false;
     codec_status_t status;  // the module's answer to the channel's last call
     std::vector<decode_failure_t> failures;
@@ -55,6 +56,7 @@ class channel_set_t : no_copy {
   decode_job_t MakeJob(mc_channel_t& channel) const;
   // Touches nothing that another channel's job touches.
   result_t DecodeChannelQueue(decode_job_t& job, int64_t time);
+  result_t NoteFailure(decode_job_t& job, result_t result);
   void Conclude(decode_job_t& job);
 
   // channel_decoding.cpp; each touches only the job's channel and the job.
@@ -64,6 +66,9 @@ class channel_set_t : no_copy {
   result_t EnsureDecoder(decode_job_t& job, const decoder_setup_t& setup);
   bool IsChannelTileFlagged(int32_t id) const;
   void NoteDecoded(decode_job_t& job, const media_packet_t& packet);
+  // A stream with B-frames holds back pictures for display order.
+  static bool HoldsPictureDue(const mc_channel_t& channel, int64_t time);
+  result_t ShowHeldPicture(decode_job_t& job);
 
   // Decoders beside the source's thread, which decodes its share too.
   static constexpr int32_t kMostDecodeHelpers = 6;
