@@ -21,11 +21,14 @@ status_t display_order_t::Add(const image_t& picture, const picture_place_t& pla
   if (shown_ && !shown_->ComesBefore(sequence_, place.order)) {
     return {QPK_ERROR_DAMAGED, "a picture came after its turn to be shown"};
   }
-  NoteStep(place.order);
-
   const auto at = std::ranges::find_if(pictures_, [&](const waiting_t& waiting) {
     return !waiting.ComesBefore(sequence_, place.order);
   });
+  if (at != pictures_.end() && at->sequence == sequence_ && at->order == place.order) {
+    return {QPK_ERROR_DAMAGED, "two pictures have one place in display order"};
+  }
+  NoteStep(place.order);
+
   if (static_cast<size_t>(at - pictures_.begin()) < ready_) ++ready_;
   pictures_.insert(at, {.sequence = sequence_, .order = place.order, .borrowed = &picture});
   times_.insert(std::ranges::upper_bound(times_, time), time);

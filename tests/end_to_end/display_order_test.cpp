@@ -2,6 +2,9 @@
 // as the encoder gives them, and stamps each with the time that its picture was taken.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
+#include "foundation/folder_settings.h"
 #include "foundation/text.h"
 #include "tests/support/meeting.h"
 
@@ -9,6 +12,7 @@ namespace qTarnel {
 namespace {
 
 using testing::Each;
+using testing::HasSubstr;
 
 constexpr int32_t kAnn = ChannelOf(1);
 constexpr int32_t kScreen = ChannelOf(3);
@@ -117,6 +121,27 @@ INSTANTIATE_TEST_SUITE_P(
                                    "-x264-params", "b-pyramid=normal"},
                                   true}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// A packet that a host sends twice brings its picture again after later ones have been shown.
+TEST(DisplayOrderFaults, APictureThatComesAfterItsTurnIsLoggedAndKeepsTheRawFiles) {
+  clip_t clip = ClipOf({"", {"-profile:v", "main", "-bf", "2"}, false});
+  // The first that is shown sooner after its decoding than the frame before it.
+  const auto first_b_frame =
+      std::ranges::adjacent_find(clip.frames, std::greater{}, &access_unit_t::shown_after) -
+      clip.frames.begin() + 1;
+  ASSERT_LT(first_b_frame, std::ssize(clip.frames));
+  clip.frames.insert(clip.frames.begin() + first_b_frame + 1, clip.frames[first_b_frame]);
+  test_meeting_t meeting;
+  meeting.Start();
+  meeting.AddCamera(kAnn, clip);
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  meeting.Play(20 * kFrameMs);
+  meeting.Stop();
+
+  EXPECT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_THAT(ReadLogs(), HasSubstr(Format("[C1185]:%d,", kAnn)));
+  EXPECT_TRUE(std::filesystem::exists(meeting.Folder() + std::string(kMediaFileName)));
+}
 
 }  // namespace
 }  // namespace qTarnel

@@ -6,6 +6,10 @@ namespace {
 // A queue this long means that no frames are being asked for. It must not grow without end.
 constexpr size_t kOverfullQueue = 721;
 
+// A picture that waits this long past its time for the packets that may go before it belongs to a
+// stream that has stopped: an encoder sends those within a few frames.
+constexpr int64_t kStoppedStreamMs = 1000;
+
 constexpr size_t kFewestChannelsToExpire = 4;
 constexpr size_t kFewestSharesToExpire = 2;
 constexpr int64_t kUnshownMs = 5000;
@@ -106,7 +110,9 @@ result_t channel_set_t::DecodeChannelQueue(decode_job_t& job, int64_t time) {
   for (size_t due = channel.queue.CountDue(time); due > 0; --due) result = decode_next();
   // A picture that is due may wait for packets that are not.
   while (channel.queue.Size() > 0 && HoldsPictureDue(channel, time)) result = decode_next();
-  if (HoldsPictureDue(channel, time)) result = NoteFailure(job, ShowHeldPicture(job));
+  if (!HoldsPictureDue(channel, time)) return result;
+  if (HoldsPictureDue(channel, time - kStoppedStreamMs)) channel.decoder->Flush();
+  return NoteFailure(job, ShowHeldPicture(job));
   return result;
 }
 
