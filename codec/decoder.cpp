@@ -14,7 +14,8 @@ uint64_t NewLinkValue() {
 }
 
 status_t CheckSettings(const qpkDecoderSettings& settings) {
-  if (settings.low_delay == 0) return {QPK_ERROR_UNSUPPORTED, "pictures cannot be reordered"};
+  if (settings.low_delay == 0)
+    return {QPK_ERROR_UNSUPPORTED, "every picture leaves as early as display order lets it"};
   return kOk;
 }
 

@@ -138,20 +138,16 @@ bytes_t Payload(const std::vector<uint8_t>& plain) {
 
 status_t picture_order_t::Read(bytes_t access_unit, std::optional<picture_place_t>& place) {
   place.reset();
-  for (bytes_t nal = TakeNalUnit(access_unit); !nal.empty(); nal = TakeNalUnit(access_unit)) {
-    switch (TypeOf(nal)) {
-      case NalType::kSequenceParameters:
-        QPK_RETURN_IF_FAILED(ReadSequence(nal));
-        break;
-      case NalType::kPictureParameters:
-        QPK_RETURN_IF_FAILED(ReadPictureSet(nal));
-        break;
-      case NalType::kSlice:
-      case NalType::kKeySlice:
-        return ReadSlice(nal, place);
-      default:
-        break;
+  for (bytes_t unit = AfterStartCode(access_unit); !unit.empty();
+       unit = AfterStartCode(access_unit)) {
+    // The first slice's header is all that is read of a picture, and its end is not looked for.
+    if (TypeOf(unit) == NalType::kSlice || TypeOf(unit) == NalType::kKeySlice) {
+      return ReadSlice(unit.first(std::min(unit.size(), kSliceHeaderBytes)), place);
     }
+    const bytes_t nal = TakeNalUnit(access_unit);
+    if (nal.empty()) break;
+    if (TypeOf(nal) == NalType::kSequenceParameters) QPK_RETURN_IF_FAILED(ReadSequence(nal));
+    if (TypeOf(nal) == NalType::kPictureParameters) QPK_RETURN_IF_FAILED(ReadPictureSet(nal));
   }
   return kOk;
 }
@@ -229,7 +225,7 @@ status_t picture_order_t::ReadPictureSet(bytes_t nal) {
 status_t picture_order_t::ReadSlice(bytes_t nal, std::optional<picture_place_t>& place) {
   constexpr int kReferenceShift = 5;
   constexpr uint8_t kReferenceBits = 3;
-  const std::vector<uint8_t> plain = Unescape(nal.first(std::min(nal.size(), kSliceHeaderBytes)));
+  const std::vector<uint8_t> plain = Unescape(nal);
   bit_reader_t bits(Payload(plain));
   slice_t slice = {.is_key = TypeOf(nal) == NalType::kKeySlice,
                    .is_reference = (nal[0] >> kReferenceShift & kReferenceBits) != 0};

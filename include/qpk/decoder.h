@@ -41,7 +41,8 @@ enum qpkStreamKind : uint32_t {
 };
 
 struct qpkDecoderSettings {
-  uint8_t low_delay = 1;  // each packet gives its own picture: the only way this module works
+  // Each picture leaves as soon as display order lets it: the only way this module works.
+  uint8_t low_delay = 1;
   uint8_t reserved0[11] = {};
   uint32_t stream_kind = QPK_STREAM_ANY;
   uint32_t reserved1[4] = {};
