@@ -5,6 +5,8 @@
 #include <numeric>
 #include <utility>
 
+#include "codec/pixels/image.h"
+
 namespace qpk {
 namespace {
 
@@ -16,6 +18,7 @@ constexpr size_t kSliceHeaderBytes = 64;
 constexpr uint32_t kMostParameterSets = 256;
 constexpr uint32_t kMostFrameNumBits = 16;
 constexpr uint32_t kMostOrderCycle = 255;
+constexpr int64_t kMostMacroblocksAcross = kMaxSide / kMacroblockSize;
 
 constexpr uint8_t kBaselineProfile = 66;
 constexpr uint8_t kCavlcIntraProfile = 44;
@@ -194,7 +197,8 @@ status_t picture_order_t::ReadSequence(bytes_t nal) {
   const std::optional<uint32_t> stated = bits.Bits(1) != 0 ? ReadStatedDepth(bits) : std::nullopt;
 
   if (!bits.Ok() || id >= kMostParameterSets || sequence.frame_num_bits > kMostFrameNumBits ||
-      sequence.order_type > kOrderFromFrameNum || sequence.order_lsb_bits > kMostFrameNumBits) {
+      sequence.order_type > kOrderFromFrameNum || sequence.order_lsb_bits > kMostFrameNumBits ||
+      width > kMostMacroblocksAcross || map_units > kMostMacroblocksAcross) {
     return kBadParameters;
   }
   if (HasNoReordering(profile, constraints, sequence.order_type)) {
