@@ -19,8 +19,10 @@ endif()
 # The leak check of this toolchain's address sanitizer follows the dynamic TLS of threads, and
 # misreads it once a thread has used a thread_local of a module loaded with dlopen: it then
 # crashes at the program's exit. Without that, the check cannot miss a leak, only report one too
-# many, so the tests run without it.
+# many, so the tests run without it. A pointer kept into a call's stack frame after it returned is
+# caught too.
 set(TARNEL_TEST_ENVIRONMENT "")
 if(TARNEL_SANITIZE MATCHES address)
-  set(TARNEL_TEST_ENVIRONMENT ASAN_OPTIONS=intercept_tls_get_addr=0)
+  set(TARNEL_TEST_ENVIRONMENT
+      ASAN_OPTIONS=intercept_tls_get_addr=0:detect_stack_use_after_return=1)
 endif()

@@ -1,5 +1,6 @@
 #include "codec/encoder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "codec/engine.h"
@@ -9,14 +10,36 @@ namespace {
 
 constexpr status_t kNotConfigured = {QPK_ERROR_STATE, "no parameters are set"};
 
-// A screen may be larger than H.264 allows, and is better recorded smaller than not at all.
+// H.264 level 5.1 bounds a frame's macroblocks, and each side to sqrt(8 x that) of them.
+constexpr int32_t kLevelMacroblocks = 36864;
+constexpr int32_t kLevelSideMacroblocks = 543;
+
+bool ExceedsLevel(qpkSize size) {
+  return Macroblocks(size.width) > kLevelSideMacroblocks ||
+         Macroblocks(size.height) > kLevelSideMacroblocks ||
+         Macroblocks(size.width) * Macroblocks(size.height) > kLevelMacroblocks;
+}
+
+// The other side of a picture shrunk to this one, in the picture's shape. However thin the picture,
+// it keeps a macroblock.
+int32_t ShrunkSide(int32_t side, int32_t other, int32_t shrunk_other) {
+  return std::max(EvenDown(static_cast<int32_t>(int64_t{side} * shrunk_other / other)),
+                  kMacroblockSize);
+}
+
+// A screen may be larger than H.264 allows, and is better recorded smaller than not at all. Each
+// step takes a macroblock off the longer side.
 qpkSize ShrunkToLevel(qpkSize size) {
-  constexpr int32_t kLevelMacroblocks = 36864;
   if (!IsPictureSize(size)) return size;
   qpkSize shrunk = size;
-  while (Macroblocks(shrunk.width) * Macroblocks(shrunk.height) > kLevelMacroblocks) {
-    shrunk.width = (Macroblocks(shrunk.width) - 1) * kMacroblockSize;
-    shrunk.height = EvenDown(size.height * shrunk.width / size.width);
+  while (ExceedsLevel(shrunk)) {
+    if (shrunk.width >= shrunk.height) {
+      shrunk.width = (Macroblocks(shrunk.width) - 1) * kMacroblockSize;
+      shrunk.height = ShrunkSide(size.height, size.width, shrunk.width);
+    } else {
+      shrunk.height = (Macroblocks(shrunk.height) - 1) * kMacroblockSize;
+      shrunk.width = ShrunkSide(size.width, size.height, shrunk.height);
+    }
   }
   return shrunk;
 }

@@ -42,12 +42,19 @@ int64_t io64_com_t::Size() {
 }
 
 io64_read_t::io64_read_t(const std::string& path)
-    : io64_read_t(path,
-                  {.not_open = 0xAE, .no_bytes = 0xB1, .io_error = 0xB9, .end_of_data = 0xBF}) {}
+    : io64_read_t(path, {.not_open = 0xAE,
+                         .no_bytes = 0xB1,
+                         .io_error = 0xB9,
+                         .end_of_data = 0xBF,
+                         .short_transfer = 0xC1}) {}
 
+// A small file's read knows one failure short of the end, whatever its cause.
 io_read_t::io_read_t(const std::string& path)
-    : io64_read_t(
-          path, {.not_open = 0x14F, .no_bytes = 0x152, .io_error = 0x15B, .end_of_data = 0x159}) {}
+    : io64_read_t(path, {.not_open = 0x14F,
+                         .no_bytes = 0x152,
+                         .io_error = 0x15B,
+                         .end_of_data = 0x159,
+                         .short_transfer = 0x15B}) {}
 
 io64_read_t::io64_read_t(const std::string& path, const sites_t& sites)
     : io64_com_t(path, stream_t(std::fopen(path.c_str(), "rbe")), sites) {}
@@ -56,10 +63,12 @@ result_t io64_read_t::Read(writable_bytes_t buffer) {
   if (!IsOpen()) return Result(sites_.not_open, Kind::kNotOpen);
   if (buffer.empty()) return Result(sites_.no_bytes, Kind::kBadArgument);
   if (std::fread(buffer.data(), 1, buffer.size(), stream_.get()) == buffer.size()) return kOk;
-  if (std::ferror(stream_.get()) == 0) return Result(sites_.end_of_data, Kind::kEndOfData);
-
-  std::clearerr(stream_.get());
-  return Result(sites_.io_error, Kind::kIoError);
+  if (std::ferror(stream_.get()) != 0) {
+    std::clearerr(stream_.get());
+    return Result(sites_.io_error, Kind::kIoError);
+  }
+  if (std::feof(stream_.get()) != 0) return Result(sites_.end_of_data, Kind::kEndOfData);
+  return Result(sites_.short_transfer, Kind::kIoError);
 }
 
 bool io64_read_t::ReadLine(std::string& line) {
@@ -73,10 +82,20 @@ bool io64_read_t::ReadLine(std::string& line) {
 }
 
 io64_write_t::io64_write_t(const std::string& path, WriteMode mode)
-    : io64_write_t(path, mode, {.not_open = 0xDF, .no_bytes = 0xE2, .io_error = 0xEA}) {}
+    : io64_write_t(path, mode,
+                   {.not_open = 0xDF,
+                    .no_bytes = 0xE2,
+                    .io_error = 0xEA,
+                    .short_transfer = 0xF4,
+                    .unflushed = 0xFC}) {}
 
 io_write_t::io_write_t(const std::string& path, WriteMode mode)
-    : io64_write_t(path, mode, {.not_open = 0x18A, .no_bytes = 0x18D, .io_error = 0x190}) {}
+    : io64_write_t(path, mode,
+                   {.not_open = 0x18A,
+                    .no_bytes = 0x18D,
+                    .io_error = 0x190,
+                    .short_transfer = 0x191,
+                    .unflushed = 0x192}) {}
 
 io64_write_t::io64_write_t(const std::string& path, WriteMode mode, const sites_t& sites)
     : io64_com_t(path, OpenForWriting(path, mode), sites) {}
@@ -84,9 +103,14 @@ io64_write_t::io64_write_t(const std::string& path, WriteMode mode, const sites_
 result_t io64_write_t::Write(bytes_t bytes, Flushing flushing) {
   if (!IsOpen()) return Result(sites_.not_open, Kind::kNotOpen);
   if (bytes.empty()) return Result(sites_.no_bytes, Kind::kBadArgument);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream_.get()) == bytes.size() &&
-                       (flushing == Flushing::kLater || std::fflush(stream_.get()) == 0);
-  return written ? kOk : Result(sites_.io_error, Kind::kIoError);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream_.get()) != bytes.size()) {
+    const bool stream_error = std::ferror(stream_.get()) != 0;
+    return Result(stream_error ? sites_.io_error : sites_.short_transfer, Kind::kIoError);
+  }
+  if (flushing == Flushing::kNow && std::fflush(stream_.get()) != 0) {
+    return Result(sites_.unflushed, Kind::kIoError);
+  }
+  return kOk;
 }
 
 result_t io64_write_t::Flush() {

@@ -51,8 +51,10 @@ class io64_com_t : no_copy {
   struct sites_t {
     uint16_t not_open;
     uint16_t no_bytes;
-    uint16_t io_error;
-    uint16_t end_of_data;
+    uint16_t io_error;        // the stream reported an error
+    uint16_t end_of_data;     // a read ran into the end of the file
+    uint16_t short_transfer;  // fewer bytes went through than asked, yet with no error and no end
+    uint16_t unflushed;       // the bytes went into the buffer, but handing them on failed
   };
 
   io64_com_t(std::string path, stream_t stream, const sites_t& sites);

@@ -2,14 +2,26 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace qTarnel {
+namespace {
 
-file_lock_t::file_lock_t(const std::string& path)
-    : descriptor_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+// As for any file that the system creates: read and write for all, less the umask.
+constexpr mode_t kNewFileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
+
+int OpenFor(const std::string& path, IfMissing if_missing) {
+  const int flags = O_RDONLY | O_CLOEXEC | (if_missing == IfMissing::kCreate ? O_CREAT : 0);
+  return open(path.c_str(), flags, kNewFileMode);
+}
+
+}  // namespace
+
+file_lock_t::file_lock_t(const std::string& path, IfMissing if_missing)
+    : descriptor_(OpenFor(path, if_missing)) {}
 
 file_lock_t::~file_lock_t() {
   if (descriptor_ < 0) return;
@@ -18,12 +30,38 @@ file_lock_t::~file_lock_t() {
   close(descriptor_);
 }
 
-void file_lock_t::LockShared() {
-  while (descriptor_ >= 0 && flock(descriptor_, LOCK_SH) != 0 && errno == EINTR) continue;
+bool file_lock_t::TryLockExclusively() { return TryLock(LOCK_EX); }
+
+bool file_lock_t::TryLockShared() { return TryLock(LOCK_SH); }
+
+bool file_lock_t::TryLock(int operation) {
+  if (descriptor_ < 0) return true;
+  while (flock(descriptor_, operation | LOCK_NB) != 0) {
+    if (errno != EINTR) return errno != EWOULDBLOCK;
+  }
+  return true;
 }
 
-bool file_lock_t::TryLockExclusively() {
-  return descriptor_ < 0 || flock(descriptor_, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+std::unique_ptr<file_lock_t> file_lock_t::CreateFile(const std::string& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+  if (descriptor < 0) return nullptr;
+  return std::unique_ptr<file_lock_t>(new file_lock_t(descriptor));
+}
+
+void file_lock_t::LockExclusively() {
+  while (IsOpen() && flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) continue;
+}
+
+bool file_lock_t::TryLockExclusivelyForSure() {
+  return IsOpen() && flock(descriptor_, LOCK_EX | LOCK_NB) == 0;
+}
+
+bool file_lock_t::IsAt(const std::string& path) const {
+  struct stat locked = {};
+  struct stat named = {};
+  if (descriptor_ < 0) return true;
+  return fstat(descriptor_, &locked) == 0 && stat(path.c_str(), &named) == 0 &&
+         locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
 }
 
 }  // namespace qTarnel

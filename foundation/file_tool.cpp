@@ -16,6 +16,8 @@ namespace qTarnel {
 namespace {
 
 constexpr uint64_t kBytesPerMib = 1 << 20;
+constexpr std::string_view kAudioOnlyStem = "audio_only";
+constexpr std::string_view kAudioExtension = ".m4a";
 constexpr mode_t kNewFolderMode = 0777;
 
 // A raw file that already has the name is the one to keep: it may be the only copy of a meeting.
@@ -119,7 +121,18 @@ std::string file_tool_t::indexed_video_name(uint32_t number) {
 }
 
 std::string file_tool_t::audio_file_name(uint32_t number) {
-  return number == 0 ? "audio_only.m4a" : Format("audio_only_%u.m4a", number);
+  const std::string numbered = number == 0 ? "" : Format("_%u", number);
+  return std::string(kAudioOnlyStem) + numbered + std::string(kAudioExtension);
+}
+
+bool file_tool_t::is_audio_file_name(std::string_view name) {
+  if (!name.starts_with(kAudioOnlyStem) || !name.ends_with(kAudioExtension)) return false;
+  name.remove_prefix(kAudioOnlyStem.size());
+  name.remove_suffix(kAudioExtension.size());
+  if (name.empty()) return true;
+  if (!name.starts_with('_')) return false;
+  name.remove_prefix(1);
+  return !name.empty() && name.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 std::string file_tool_t::video_file_name(const std::string& folder_name) {
@@ -137,7 +150,7 @@ bool file_tool_t::restore_record_names(const std::string& folder) {
 }
 
 void file_tool_t::clean_record_files(const std::string& base) {
-  // The media file goes last, because its lock is what keeps a recorder waiting meanwhile.
+  // The media file goes last, because its lock is what keeps a recorder from starting meanwhile.
   for (const auto name : {kEventFileName, kSeparateAudioFileName, kTagFileName, kMediaFileName}) {
     remove_file(base + std::string(name));
   }

@@ -46,6 +46,8 @@ struct file_tool_t {
   // The names to fall back on: "quex_0.mp4"; "audio_only.m4a", "audio_only_1.m4a".
   static std::string indexed_video_name(uint32_t number);
   static std::string audio_file_name(uint32_t number);
+  // Whether `audio_file_name` gives this name for some number.
+  static bool is_audio_file_name(std::string_view name);
   // The name of a single output, after its folder: "Quex-Meeting 1.mp4".
   static std::string video_file_name(const std::string& folder_name);
   static std::string output_path(const std::string& folder, const std::string& prefix);

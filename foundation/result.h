@@ -34,10 +34,11 @@ constexpr result_t ResultForHost(result_t result) {
   return harmless ? kOk : result;
 }
 
-// For a failure that nothing got over: a kind that `Poll` would hide becomes an I/O error.
+// For a failure that nothing got over. The kinds that `Poll` would hide all say that a raw file
+// does not read as it should, so the host hears that the recording is damaged.
 constexpr result_t Unfilterable(result_t result) {
   const bool hidden = Failed(result) && ResultForHost(result) == kOk;
-  return hidden ? Result(result >> 16, Kind::kIoError) : result;
+  return hidden ? Result(result >> 16, Kind::kDamagedRecording) : result;
 }
 
 // Runs `body` and turns an exception into a result. Tarnel throws nothing itself, but the standard

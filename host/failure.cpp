@@ -24,6 +24,10 @@ const char* Reason(Kind kind) {
     case Kind::kCreateFailed:
       return "a file could not be read or written, so check that the folder is writable and that "
              "its disk has room";
+    case Kind::kDamagedRecording:
+      return "the raw files are damaged, so keep them and report the code";
+    case Kind::kFolderInUse:
+      return "another recorder is writing into the folder, so wait for it or give another --name";
     case Kind::kNoCodecModule:
       return "the codec module did not load, so put qpk.bundle beside tarnel.bundle";
     case Kind::kOutOfMemory:

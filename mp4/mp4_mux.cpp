@@ -4,6 +4,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/file_tool.h"
+#include "pipeline/messages.h"
 #include "pipeline/module_names.h"
 
 namespace qTarnel {
@@ -64,6 +65,9 @@ result_t qtnCMp4Mux::HandleMessage(uint32_t msg, void* block) {
   if (msg == QTN_MSG_END) return CloseOutput();
   if (msg == QTN_MSG_ABORT) {
     file_.reset();
+  } else if (msg == QTN_MSG_VIDEO_STEM) {
+    auto* stem = PayloadOf<std::string>(block);
+    if (stem != nullptr && file_ && !IsAudioOnly()) *stem = file_->Name().Stem();
   } else if (msg == QTN_MSG_VIDEO_SIZE) {
     if (const auto* size = PayloadOf<extent_t>(block)) single_output_size_ = *size;
   } else if (msg == QTN_MSG_VERSION) {
@@ -95,8 +99,9 @@ result_t qtnCMp4Mux::OpenNext() {
 
 result_t qtnCMp4Mux::OpenOutput() {
   if (folder_settings_ == nullptr) return Result(0x1B0, Kind::kNullPointer);
-  file_.emplace(folder_settings_->output_folder + MakeOutputName(*folder_settings_));
-  if (!file_->IsOpen()) file_.emplace(FallbackPath(*folder_settings_));
+  file_.emplace(PrimaryName(*folder_settings_));
+  has_plain_name_ = !file_->IsOpen();
+  if (has_plain_name_) file_.emplace(FallbackName(*folder_settings_));
   QTN_RETURN_IF_FAILED(file_->Begin());
   ++file_counter_;
   return kOk;
@@ -104,24 +109,51 @@ result_t qtnCMp4Mux::OpenOutput() {
 
 result_t qtnCMp4Mux::CloseOutput() {
   const result_t result = file_ ? file_->Finish() : kOk;
+  if (file_ && file_->IsNamed()) AnnounceName(file_->Name().Path());
   file_.reset();
   return result;
 }
 
-std::string qtnCMp4Mux::MakeOutputName(const folder_settings_t& settings) const {
-  const bool participant = IsAudioOnly() && (!config_.name.empty() || config_.id != QTN_NO_CHANNEL);
-  const std::string middle =
-      participant ? config_.name + std::to_string(NextParticipantNumber()) : "";
-  return file_tool_t::typed_file_name(settings, file_counter_ + 1u, middle,
-                                      IsAudioOnly() ? OutputKind::kAudio : OutputKind::kVideo);
+// The converter tells the host, and removes the raw files only once it has seen them.
+void qtnCMp4Mux::AnnounceName(const std::string& path) {
+  if (message_sink_ == nullptr) return;
+  output_named_t named = {.path = path,
+                          .audio_only = IsAudioOnly(),
+                          .participant = IsParticipant(),
+                          .plain = has_plain_name_};
+  msg_block_t block = {.kind = QTN_MSG_KIND_DOWN, .payload = &named};
+  message_sink_->OnMsg(QTN_MSG_OUTPUT_NAMED, &block);
 }
 
-std::string qtnCMp4Mux::FallbackPath(const folder_settings_t& settings) const {
-  if (IsAudioOnly()) {
-    return settings.OutputPath(file_tool_t::audio_file_name(IsSingleOutput() ? 0 : file_counter_));
+bool qtnCMp4Mux::IsParticipant() const {
+  return IsAudioOnly() && (!config_.name.empty() || config_.id != QTN_NO_CHANNEL);
+}
+
+std::vector<std::string_view> qtnCMp4Mux::Companions() const {
+  if (IsAudioOnly()) return {};
+  return {kCaptionsExtension};
+}
+
+output_name_t qtnCMp4Mux::PrimaryName(const folder_settings_t& settings) const {
+  const std::string middle =
+      IsParticipant() ? config_.name + std::to_string(NextParticipantNumber()) : "";
+  const OutputKind kind = IsAudioOnly() ? OutputKind::kAudio : OutputKind::kVideo;
+  auto rule = [settings, middle, kind](uint32_t number) {
+    return file_tool_t::typed_file_name(settings, number, middle, kind);
+  };
+  return output_name_t(settings.output_folder, std::move(rule), file_counter_ + 1u, Companions());
+}
+
+output_name_t qtnCMp4Mux::FallbackName(const folder_settings_t& settings) const {
+  if (IsSingleOutput() && !IsAudioOnly()) {
+    return output_name_t(file_tool_t::output_path(settings.output_folder, settings.name_prefix));
   }
-  return IsSingleOutput() ? file_tool_t::output_path(settings.output_folder, settings.name_prefix)
-                          : settings.OutputPath(file_tool_t::indexed_video_name(file_counter_));
+  const uint32_t first = IsSingleOutput() ? 0 : file_counter_;
+  auto rule = [prefix = settings.name_prefix, audio = IsAudioOnly()](uint32_t number) {
+    return prefix +
+           (audio ? file_tool_t::audio_file_name(number) : file_tool_t::indexed_video_name(number));
+  };
+  return output_name_t(settings.output_folder, std::move(rule), first, Companions());
 }
 
 result_t qtnCMp4Mux::WriteSample(sample_if& sample) {

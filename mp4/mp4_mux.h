@@ -7,6 +7,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "foundation/log.h"
 #include "mp4/output_file.h"
@@ -37,8 +39,13 @@ class qtnCMp4Mux final : public qtnCNodeBase {
   result_t OpenNext();
   result_t OpenOutput();
   result_t CloseOutput();
-  std::string MakeOutputName(const folder_settings_t& settings) const;
-  std::string FallbackPath(const folder_settings_t& settings) const;
+  void AnnounceName(const std::string& path);
+  bool IsParticipant() const;
+  // What a free number needs to be free as well.
+  std::vector<std::string_view> Companions() const;
+  // The usual name, and the plain one for when that cannot be created.
+  output_name_t PrimaryName(const folder_settings_t& settings) const;
+  output_name_t FallbackName(const folder_settings_t& settings) const;
 
   result_t WriteAudio(sample_if& sample);
   result_t WriteVideo(sample_if& sample);
@@ -52,6 +59,7 @@ class qtnCMp4Mux final : public qtnCNodeBase {
   bool old_recording_ = false;
 
   std::optional<output_file_t> file_;
+  bool has_plain_name_ = false;  // of the open file
   int32_t file_counter_ = 0;
   log_budget_t duration_warnings_{kWarningsPerFile};
   bool had_key_frame_ = false;

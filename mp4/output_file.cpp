@@ -8,12 +8,13 @@
 
 namespace qTarnel {
 
-output_file_t::output_file_t(std::string path)
-    : path_(std::move(path)), stream_(path_ + ".tmp", WriteMode::kReplace) {}
+output_file_t::output_file_t(output_name_t name)
+    : name_(std::move(name)), claim_(CreateUnderFreeName(name_)) {}
 
 result_t output_file_t::Begin() {
   if (!IsOpen()) return Result(0x1D0, Kind::kNotOpen);
-  const result_t created = CMp4Root::Create(mp4_, stream_, kTimescale, {}, MoviePlace::kFirst);
+  const result_t created =
+      CMp4Root::Create(mp4_, *claim_->stream, kTimescale, {}, MoviePlace::kFirst);
   return Succeeded(created) ? kOk : Result(0x1D4, Kind::kCreateFailed);
 }
 
@@ -58,22 +59,36 @@ result_t output_file_t::WriteVideo(bytes_t frame, const video_frame_side_t& side
 }
 
 result_t output_file_t::Finish() {
+  if (Succeeded(failure_) && counts_.audio == 0 && counts_.video == 0) {
+    Discard();
+    return kOk;
+  }
   QTN_RETURN_IF_FAILED(Logged(363, Guarded([this] { return Complete(); })));
-  QTN_RETURN_IF_FAILED(Logged(380, file_tool_t::check_mp4(stream_.Path())));
+  QTN_RETURN_IF_FAILED(Logged(380, file_tool_t::check_mp4(claim_->stream->Path())));
   return Logged(376, TakeName());
 }
 
 result_t output_file_t::Complete() {
   QTN_RETURN_IF_FAILED(failure_);
   QTN_RETURN_IF_FAILED(mp4_->Close());
-  QTN_RETURN_IF_FAILED(stream_.Sync());
-  return stream_.Close();
+  QTN_RETURN_IF_FAILED(claim_->stream->Sync());
+  return claim_->stream->Close();
+}
+
+// A player could not tell such a file from a broken one, and its name would only hide that the
+// folder holds nothing of this stretch of the meeting.
+void output_file_t::Discard() {
+  mp4_.reset();
+  claim_->stream->Close();
+  file_tool_t::remove_file(claim_->stream->Path());
+  LogNotice("[M%d]:NoSampleSoNoFile.", 385);
 }
 
 result_t output_file_t::TakeName() {
-  if (!file_tool_t::rename_file(stream_.Path(), path_)) return Result(0x178, Kind::kMp4IoError);
-  const bool synced = file_tool_t::sync_dir(file_tool_t::dir_name(path_));
-  return synced ? kOk : Result(0x179, Kind::kIoError);
+  if (!MoveToFreeName(claim_->stream->Path(), name_)) return Result(0x178, Kind::kMp4IoError);
+  named_ = true;
+  const bool synced = file_tool_t::sync_dir(file_tool_t::dir_name(name_.Path()));
+  return synced ? kOk : Result(0x4D, Kind::kIoError);
 }
 
 result_t output_file_t::Logged(int site, result_t result) const {

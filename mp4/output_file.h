@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "foundation/file.h"
+#include "foundation/output_name.h"
 #include "mp4/box/mp4_file.h"
 #include "pipeline/side_data.h"
 
@@ -27,10 +29,15 @@ class output_file_t : no_copy {
  public:
   static constexpr uint32_t kTimescale = 30000;
 
-  explicit output_file_t(std::string path);
+  // Claims the name, or the next free one; not open when no file could be created.
+  explicit output_file_t(output_name_t name);
 
-  bool IsOpen() const { return stream_.IsOpen(); }
+  bool IsOpen() const { return claim_.has_value(); }
   const sample_counts_t& Counts() const { return counts_; }
+  // The name that the file has, or will take once whole.
+  const output_name_t& Name() const { return name_; }
+  // Whether `Finish` gave it its name.
+  bool IsNamed() const { return named_; }
 
   // Must succeed before anything else is asked.
   result_t Begin();
@@ -39,18 +46,20 @@ class output_file_t : no_copy {
   // The file's first frame sets the track's size. `duration` is in the timescale.
   result_t WriteVideo(bytes_t frame, const video_frame_side_t& side, uint32_t duration,
                       extent_t track_size);
-  // A failure is logged. It leaves an earlier file of the name alone.
+  // A failure is logged. A file without a single sample is removed, and the log says so.
   result_t Finish();
 
  private:
   template <typename Write>
   result_t WriteAndCount(uint32_t& count, Write&& write);
   result_t Complete();
+  void Discard();
   result_t TakeName();
   result_t Logged(int site, result_t result) const;
 
-  const std::string path_;
-  io64_write_t stream_;
+  output_name_t name_;
+  std::optional<claimed_file_t> claim_;  // none when no file could be created
+  bool named_ = false;
   std::unique_ptr<IMp4File> mp4_;
   IMp4AudioSample* audio_ = nullptr;  // null until the track's first sample
   IMp4VideoSample* video_ = nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "tarnel/callbacks.h"
 
@@ -25,6 +26,11 @@ inline constexpr uint32_t QTN_MSG_VIDEO_SIZE = 0x70000005;
 inline constexpr uint32_t QTN_MSG_VERSION = 0x70000006;
 // Payload: the recording's record_index_t, which outlives the graph.
 inline constexpr uint32_t QTN_MSG_LAYOUT_SOURCE = 0x70000007;
+// Asks where the segment's video goes, for the files that go with it. Payload: std::string, which
+// the video's muxer sets to its file's path without the extension.
+inline constexpr uint32_t QTN_MSG_VIDEO_STEM = 0x70000009;
+// From a muxer to its message sink: a finished file has its final name. Payload: output_named_t.
+inline constexpr uint32_t QTN_MSG_OUTPUT_NAMED = 0x7000000A;
 
 // With a segment message: nothing of the previous segment carries over.
 inline constexpr uint32_t kFullReset = 1;
@@ -33,6 +39,13 @@ inline constexpr uint32_t kFullReset = 1;
 struct format_version_t {
   uint32_t version = 0;
   int32_t level = -1;
+};
+
+struct output_named_t {
+  std::string path;
+  bool audio_only = false;
+  bool participant = false;  // one participant's own sound
+  bool plain = false;        // a name to fall back on, as the usual one could not be created
 };
 
 // A message's payload as the type that its id promises; null when there is none.

@@ -15,13 +15,16 @@ constexpr int kQp = 26;
 // a half.
 constexpr int kNoiseQp = 40;
 
+// Every picture is taken as BT.601 in limited range, and bitmaps are converted to it. A player that
+// is told only the matrix takes BT.709 for the rest and shows saturated colours a shade off, so the
+// primaries and the transfer are named too.
 void DescribeColours(SSpatialLayerConfig& layer) {
   layer.bVideoSignalTypePresent = true;
   layer.uiVideoFormat = VF_UNDEF;
   layer.bFullRange = false;
   layer.bColorDescriptionPresent = true;
-  layer.uiColorPrimaries = CP_UNDEF;
-  layer.uiTransferCharacteristics = TRC_UNDEF;
+  layer.uiColorPrimaries = CP_SMPTE170M;
+  layer.uiTransferCharacteristics = TRC_SMPTE170M;
   layer.uiColorMatrix = CM_SMPTE170M;
 }
 

@@ -9,6 +9,8 @@
 namespace qpk {
 namespace {
 
+// Pixels are made and coded in limited range.
+constexpr uint8_t kBlackLuma = 16;
 constexpr uint8_t kNoChroma = 128;
 constexpr int kDegreesPerRotation = 90;
 constexpr int kFractionBits = 8;
@@ -51,7 +53,7 @@ void FillPlane(const plane_t& plane, uint8_t value) {
 
 void FillBlack(const image_t& target) {
   for (size_t i = 0; i < target.plane_count; ++i)
-    FillPlane(target.planes[i], i == 0 ? 0 : kNoChroma);
+    FillPlane(target.planes[i], i == 0 ? kBlackLuma : kNoChroma);
 }
 
 qpkSize RotatedSize(qpkSize size, qpkRotation rotation) {

@@ -102,13 +102,20 @@ uint32_t qtnCTarnelImpl::Poll() {
   return Guarded([this] {
     qtnIMsgCallBack* host = HostIfDue();
     if (host == nullptr) return kOk;
-    std::optional<convert_status_t> report = board_.TakeReport();
-    if (!report) return kOk;
+    msg_block_t* block = KeepReport();
+    if (block == nullptr) return kOk;
     wakeup_.Notify();
-
-    msg_block_t block = {QTN_MSG_KIND_CONVERT_STATUS, &*report, sizeof(convert_status_t)};
-    return host->OnMsg(QTN_MSG_STATUS, &block);
+    return host->OnMsg(QTN_MSG_STATUS, block);
   });
+}
+
+msg_block_t* qtnCTarnelImpl::KeepReport() {
+  const std::optional<convert_status_t> report = board_.TakeReport();
+  if (!report) return nullptr;
+  const std::lock_guard lock(lock_);
+  sent_status_ = *report;
+  sent_block_ = {QTN_MSG_KIND_CONVERT_STATUS, &sent_status_, sizeof(sent_status_)};
+  return &sent_block_;
 }
 
 qtnIMsgCallBack* qtnCTarnelImpl::HostIfDue() {

@@ -55,6 +55,8 @@ class qtnCTarnelImpl : public qtnITarnel, public qtnIMsgCallBack, runable_if, no
   result_t SetOption(int32_t id, void* value);
   // Null when the host is not to be called yet.
   qtnIMsgCallBack* HostIfDue();
+  // The block to send, which the host may read until the next report; null when there is none.
+  msg_block_t* KeepReport();
 
   // The worker's side, in worker.cpp.
   void Run() override;
@@ -85,6 +87,9 @@ class qtnCTarnelImpl : public qtnITarnel, public qtnIMsgCallBack, runable_if, no
   interval_timer_t poll_timer_;
   bool initialised_ = false;
   name_record_t answer_ = {};
+  // The last report; the host reads it without the lock, until the next one.
+  convert_status_t sent_status_ = {};
+  msg_block_t sent_block_ = {};
 
   std::mutex worker_lock_;  // makes Init and Uninit take turns; taken before `lock_`
   runable_t worker_{*this};

@@ -1,5 +1,6 @@
 #include "control/converter/folder_checks.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -22,6 +23,15 @@ constexpr int32_t kNoRecording = -1;
 bool HasWholePlaylist(const std::string& folder) {
   playlist_t playlist;
   return Succeeded(file_tool_t::check_playlist(folder, playlist)) && playlist.count > 0;
+}
+
+// The plain audio name, or one whose number moved on because that name was taken.
+bool HasAudioOnlyFile(const std::string& folder) {
+  std::error_code unreadable;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, unreadable)) {
+    if (file_tool_t::is_audio_file_name(entry.path().filename().string())) return true;
+  }
+  return false;
 }
 
 void TestRawFiles(const std::string& folder, qtnPathInfo& info) {
@@ -77,12 +87,11 @@ bool CleanTempDisabled() {
          std::strtoll(value.c_str(), nullptr, kDecimal) == 0;
 }
 
-bool OutputsPresent(const folder_settings_t& settings) {
-  const auto first_exists = [&](OutputKind kind) {
-    return file_tool_t::exists(settings.output_folder +
-                               file_tool_t::typed_file_name(settings, 1, {}, kind));
-  };
-  return first_exists(OutputKind::kVideo) && first_exists(OutputKind::kAudio);
+bool OutputsPresent(const folder_settings_t& settings,
+                    const std::vector<std::string>& first_outputs) {
+  return !first_outputs.empty() && std::ranges::all_of(first_outputs, [&](const std::string& name) {
+    return file_tool_t::exists(settings.output_folder + name);
+  });
 }
 
 result_t CheckConvertedFolder(qtnPathInfo& info, std::optional<std::string>& video_path) {
@@ -97,7 +106,7 @@ result_t CheckConvertedFolder(qtnPathInfo& info, std::optional<std::string>& vid
     info.result = Result(Kind::kRawFilesMissing);
     return Result(0x881, Kind::kBadPath);
   }
-  info.flag = file_tool_t::exists(folder + file_tool_t::audio_file_name(0));
+  info.flag = HasAudioOnlyFile(folder);
 
   if (const std::string single = file_tool_t::output_path(as_given, {});
       file_tool_t::exists(single)) {

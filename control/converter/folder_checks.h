@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/folder_settings.h"
 #include "foundation/result.h"
@@ -23,8 +24,9 @@ int64_t MediaFileSize(const folder_settings_t& settings);
 bool ConvertsInPlace(const folder_settings_t& settings);
 // Whether the user's preferences ask to keep the raw files.
 bool CleanTempDisabled();
-// Whether the first MP4 and M4A files exist under their usual names.
-bool OutputsPresent(const folder_settings_t& settings);
+// Whether there are first output files, named in the output folder, and all still exist.
+bool OutputsPresent(const folder_settings_t& settings,
+                    const std::vector<std::string>& first_outputs);
 
 // Fills in the answer fields of `info`. `video_path` is set for a converted folder.
 result_t CheckConvertedFolder(qtnPathInfo& info, std::optional<std::string>& video_path);

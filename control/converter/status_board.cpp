@@ -1,6 +1,7 @@
 #include "control/converter/status_board.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/file_tool.h"
 #include "foundation/text.h"
@@ -22,6 +23,9 @@ void status_board_t::BeginFolder(const folder_settings_t& settings, int32_t pass
   pipeline_failure_ = kOk;
   pass_total_ = pass_total;
   pass_index_ = 0;
+  video_named_ = false;
+  audio_named_ = false;
+  plain_named_ = false;
 }
 
 void status_board_t::NextPass() {
@@ -42,8 +46,29 @@ void status_board_t::EndFolder(Ending ending, result_t result) {
   if (!present_) return;
   if (ending == Ending::kReadToEnd) present_->percent = kAllDone;
   present_->result = FirstFailure(Unfilterable(result), pipeline_failure_);
+  // Of a finished folder, the usual name of a file that was never made may be an earlier meeting's.
+  if (ending == Ending::kReadToEnd && !video_named_) present_->video_name = {};
+  if (ending == Ending::kReadToEnd && !audio_named_) present_->audio_name = {};
   endings_.push_back(*present_);
   if (Failed(present_->result)) present_.reset();
+}
+
+void status_board_t::NoteOutputName(const output_named_t& named) {
+  const std::lock_guard lock(lock_);
+  if (!present_ || named.participant) return;
+  bool& first_named = named.audio_only ? audio_named_ : video_named_;
+  if (std::exchange(first_named, true)) return;
+  plain_named_ = plain_named_ || named.plain;
+  name_record_t& record = named.audio_only ? present_->audio_name : present_->video_name;
+  record = MakeNameRecord(file_tool_t::base_name(named.path));
+}
+
+std::vector<std::string> status_board_t::FirstOutputs() const {
+  const std::lock_guard lock(lock_);
+  if (!present_ || !video_named_ || plain_named_) return {};
+  std::vector<std::string> names = {std::string(FieldText(present_->video_name.text))};
+  if (audio_named_) names.emplace_back(FieldText(present_->audio_name.text));
+  return names;
 }
 
 int32_t status_board_t::Percent() const {

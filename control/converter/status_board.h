@@ -5,10 +5,13 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "foundation/folder_settings.h"
 #include "foundation/no_copy.h"
 #include "foundation/result.h"
+#include "pipeline/messages.h"
 #include "tarnel/converter.h"
 
 namespace qTarnel {
@@ -25,8 +28,14 @@ class status_board_t : no_copy {
   void NextPass();
   // From a source. A failure is kept for the folder's last report, and so is 100 %.
   void NoteProgress(int32_t pass_percent, result_t result);
-  // The last report carries `result`, or else the first failure that a source noted.
+  // The last report carries `result`, or else the first failure that a source noted. That of a
+  // folder read to its end names only first files that were made.
   void EndFolder(Ending ending, result_t result);
+  // From a muxer. The host learns the first MP4 and M4A files that the folder got.
+  void NoteOutputName(const output_named_t& named);
+  // Their names, without the folder: the MP4 file's, and the M4A file's unless no sound made one.
+  // Nothing when either has a name to fall back on, which nobody would look for.
+  std::vector<std::string> FirstOutputs() const;
 
   int32_t Percent() const;
   bool HasUnreportedEnding() const;
@@ -40,6 +49,9 @@ class status_board_t : no_copy {
   result_t pipeline_failure_ = kOk;
   int32_t pass_total_ = 1;
   int32_t pass_index_ = 0;
+  bool video_named_ = false;
+  bool audio_named_ = false;
+  bool plain_named_ = false;
 };
 
 }  // namespace qTarnel

@@ -29,6 +29,10 @@ uint32_t qtnCTarnelImpl::OnMsg(uint32_t msg, void* block) {
     if (status->percent >= kAllDone) pass_state_ = PassState::kReadToEnd;
   } else if (msg == QTN_MSG_ABORT) {
     pass_state_ = PassState::kBrokenOff;
+  } else if (const auto* named = PayloadOf<output_named_t>(block);
+             msg == QTN_MSG_OUTPUT_NAMED && named != nullptr) {
+    board_.NoteOutputName(*named);
+    return kOk;
   }
   wakeup_.Notify();
   return kOk;
@@ -134,16 +138,18 @@ void qtnCTarnelImpl::WaitForPass() {
 void qtnCTarnelImpl::CleanUp(const task_t& task) const {
   const folder_settings_t& settings = task.settings;
   if (!ConvertsInPlace(settings)) return;
-  // A paused recording does not grow, but its recorder holds a lock.
+  // A paused recording does not grow, but its recorder holds a lock. Held shared, the lock keeps
+  // any recorder from starting on the files until they are gone.
   file_lock_t media_file(settings.SourcePath(kMediaFileName));
-  const bool is_open = !media_file.TryLockExclusively();
+  const bool is_open = !media_file.TryLockShared();
   const int64_t size = MediaFileSize(settings);
   if (is_open || size > task.raw_size + kHarmlessGrowth) {
     LogError("[Z%d]:%d,%d,%" PRId64 ",%" PRId64, 1976, errno, kOk, task.raw_size, size);
     return;
   }
   if (keep_raw_files_ || CurrentTaskLogger()->Has(LogFlag::kError) || CleanTempDisabled()) return;
-  if (!OutputsPresent(settings) || !file_tool_t::sync_dir(settings.output_folder)) return;
+  if (!OutputsPresent(settings, board_.FirstOutputs())) return;
+  if (!file_tool_t::sync_dir(settings.output_folder)) return;
   file_tool_t::clean_record_files(settings.SourcePath({}));
 }
 

@@ -5,6 +5,7 @@
 
 #include "control/recorder/sample_path.h"
 #include "recording/writer/render_params.h"
+#include "tarnel/callbacks.h"
 
 namespace qTarnel {
 
@@ -22,6 +23,14 @@ struct health_t {
   record_stats_t stats;
   Kind stall = Kind::kOk;
   result_t status = kOk;
+};
+
+// The last report, as the host was sent it. The host may keep the pointers until the next one.
+struct sent_report_t {
+  std::string text;
+  record_status_t status = {};
+  msg_block_t text_block = {};
+  msg_block_t status_block = {};
 };
 
 std::string BuildHealthReport(const health_t& health, const recorder_facts_t& recorder,

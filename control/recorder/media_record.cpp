@@ -191,15 +191,18 @@ result_t qtnCMediaRecordImpl::ReportToHost() {
   const std::string folder = run_folder_.recording_folder;
   lock.unlock();
 
-  const health_t health = health_.TakeHealth(folder);
-  std::string text = BuildHealthReport(health, facts, sample_path_.AudioCounts());
-  msg_block_t text_block = {QTN_MSG_KIND_REPORT_TEXT, text.data(),
-                            static_cast<uint32_t>(text.size() + 1)};
-  host.OnMsg(QTN_MSG_REPORT, &text_block);
+  KeepReport(health_.TakeHealth(folder), facts);
+  host.OnMsg(QTN_MSG_REPORT, &sent_.text_block);
+  return host.OnMsg(QTN_MSG_STATUS, &sent_.status_block);
+}
 
-  record_status_t status = {.code = ResultForHost(health.status), .reserved = {}};
-  msg_block_t status_block = {QTN_MSG_KIND_RECORD_STATUS, &status, sizeof(status)};
-  return host.OnMsg(QTN_MSG_STATUS, &status_block);
+void qtnCMediaRecordImpl::KeepReport(const health_t& health, const recorder_facts_t& facts) {
+  const std::lock_guard lock(report_lock_);
+  sent_.text = BuildHealthReport(health, facts, sample_path_.AudioCounts());
+  sent_.text_block = {QTN_MSG_KIND_REPORT_TEXT, sent_.text.data(),
+                      static_cast<uint32_t>(sent_.text.size() + 1)};
+  sent_.status = {.code = ResultForHost(health.status), .reserved = {}};
+  sent_.status_block = {QTN_MSG_KIND_RECORD_STATUS, &sent_.status, sizeof(sent_.status)};
 }
 
 }  // namespace qTarnel

@@ -51,6 +51,8 @@ class qtnCMediaRecordImpl final : public qtnIMediaRecord, no_copy {
   void LeaveRunning(NodeState state);
 
   result_t ReportToHost();
+  // Keeps the report in `sent_`, where the host may read it until the next one.
+  void KeepReport(const health_t& health, const recorder_facts_t& facts);
 
   // Under `settings_lock_`; in media_record_settings.cpp.
   result_t SetValue(int32_t id, void* value);
@@ -77,6 +79,10 @@ class qtnCMediaRecordImpl final : public qtnIMediaRecord, no_copy {
   health_monitor_t health_;
   sample_path_t sample_path_;
   std::atomic<int32_t> extra_slots_ = 0;
+
+  // Written under the lock; the host reads it without, from the report until the next one.
+  std::mutex report_lock_;
+  sent_report_t sent_;
 
   std::mutex settings_lock_;  // guards the members below
   qtnIMsgCallBack* host_ = nullptr;

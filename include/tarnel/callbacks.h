@@ -15,7 +15,10 @@ enum qtnBlockKind : uint32_t {
   QTN_MSG_KIND_REPORT_TEXT = 2,  // NUL-terminated; the length counts the NUL
 };
 
-// What comes with a message. The block and its payload are valid only during the call.
+// What comes with a message. The block and its payload belong to the recorder or converter that
+// sent them, and stay valid and unchanged until the next `Poll` of that object that sends a
+// message, or until it is destroyed: a host may keep the pointers and read them after `Poll` has
+// returned.
 struct msg_block_t {
   uint32_t kind;
   void* payload;

@@ -5,7 +5,8 @@
 
 #include "tarnel/common.h"
 
-// Tarnel draws no text of the host's: a name is shown as a bitmap, of one of three kinds.
+// Tarnel draws no text of the host's: a name is shown as a bitmap, of one of three kinds. A bitmap
+// of any other kind but QTN_USER_IDENTITY is drawn as a QTN_USER_LABEL.
 enum qtnUserInfoKind : int32_t {
   QTN_USER_LABEL = 0,         // at the tile's bottom left, unscaled, unless it has a base size
   QTN_USER_PLACED_LABEL = 1,  // placed by its rectangle and base size; preferred

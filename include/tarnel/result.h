@@ -50,6 +50,8 @@ enum class Kind : uint16_t {
   kNoFreeId = 173,
   kTagMismatch = 174,
   kNoMachineId = 175,
+  kDamagedRecording = 176,  // the raw files do not read back whole
+  kFolderInUse = 177,       // another recorder is writing into the folder
   kBoxTooLarge = 229,
   kNoVideoConfig = 230,
   kBadAudioConfig = 231,

@@ -35,7 +35,7 @@ uint64_t CMp4MediaBox::DurationIn(uint32_t timescale) const {
 
 result_t CMp4MediaBox::AddSample(CMp4Sample sample) {
   if (handler_ == Handler::kSound) {
-    if (sample.sample_rate == 0) return Result(0x44, Kind::kBadArgument);
+    if (sample.sample_rate == 0) return Result(0x27, Kind::kBadArgument);
     sample.duration = header_.Length().timescale * kAacFrameLength / sample.sample_rate;
   }
   QTN_RETURN_IF_FAILED(Tables().AddSample(sample));

@@ -27,7 +27,7 @@ result_t media_data_t::SeekToEnd() {
 
 result_t media_data_t::ResumeAt(int64_t end) {
   // A file without media may end before the place where that would start.
-  if (end < start_ || end > std::max(start_, file_.Size())) return Result(0x48, Kind::kMp4IoError);
+  if (end < start_ || end > std::max(start_, file_.Size())) return Result(0x23, Kind::kMp4IoError);
   size_ = end - start_;
   return file_.Truncate(end);
 }

@@ -16,7 +16,7 @@ result_t CMp4Root::Create(std::unique_ptr<IMp4File>& out, io64_write_t& file, ui
                           const resume_info_t& resume, MoviePlace movie_place) {
   out.reset();
   if (!file.IsOpen()) return Result(0x2D, Kind::kFileMissing);
-  if (timescale == 0) return Result(0x2E, Kind::kBadArgument);
+  if (timescale == 0) return Result(0x13, Kind::kBadArgument);
 
   std::unique_ptr<CMp4Root> root(new CMp4Root(file, timescale, movie_place));
   QTN_RETURN_IF_FAILED(root->WriteHeader());

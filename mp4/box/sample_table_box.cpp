@@ -19,9 +19,9 @@ std::optional<uint8_t> LeadingNalHeader(const CMp4Sample& picture) {
 
 result_t CMp4SampleTableBox::AddSample(const CMp4Sample& sample) {
   const std::optional<uint8_t> nal_header = LeadingNalHeader(sample);
-  if (!nal_header) return Result(0x7B, Kind::kBadArgument);
+  if (!nal_header) return Result(0x17, Kind::kBadArgument);
   const bool described = sample.config || DescriptionIndex() != 0;
-  if (sample.duration == 0 || !described) return Result(0x34, Kind::kBadArgument);
+  if (sample.duration == 0 || !described) return kBadTableEntry;
 
   if (sample.config) QTN_RETURN_IF_FAILED(descriptions_.AddEntryFromSample(sample));
   QTN_RETURN_IF_FAILED(durations_.Add(sample.duration));

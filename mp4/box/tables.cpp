@@ -5,7 +5,6 @@
 namespace qTarnel {
 namespace {
 
-constexpr result_t kBadEntry = Result(0x34, Kind::kBadArgument);
 constexpr uint32_t kSizesDiffer = 0;  // in place of the size of every sample
 
 // None of these is a leading picture or has redundant coding.
@@ -34,9 +33,9 @@ void WriteWords(box_writer_t& out, const std::vector<uint32_t>& words) {
 }  // namespace
 
 result_t CMp4TimeToSampleBox::Add(uint32_t delta, uint32_t count) {
-  if (delta == 0) return kBadEntry;
+  if (delta == 0) return kBadTableEntry;
   if (!runs_.empty() && runs_.back().delta == delta) {
-    if (count > UINT32_MAX - runs_.back().count) return kBadEntry;
+    if (count > UINT32_MAX - runs_.back().count) return kBadTableEntry;
     runs_.back().count += count;
   } else if (count > 0) {
     runs_.push_back({count, delta});
@@ -85,7 +84,7 @@ result_t CSampleDependencyTypeBox::Parse(bytes_t body) {
 
 result_t CMp4SampleToChunkBox::Add(const run_t& run) {
   const bool in_order = runs_.empty() ? run.first_chunk == 1 : run.first_chunk != 0;
-  if (!in_order || run.samples_per_chunk == 0 || run.description_index == 0) return kBadEntry;
+  if (!in_order || run.samples_per_chunk == 0 || run.description_index == 0) return kBadTableEntry;
   const bool continues = !runs_.empty() &&
                          runs_.back().samples_per_chunk == run.samples_per_chunk &&
                          runs_.back().description_index == run.description_index;

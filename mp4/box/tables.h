@@ -8,6 +8,10 @@
 
 namespace qTarnel {
 
+// An entry that no table may hold: a sample without a duration or a description, or a chunk run
+// without samples.
+inline constexpr result_t kBadTableEntry = Result(0x34, Kind::kBadArgument);
+
 class CMp4TimeToSampleBox final : public CMp4FullBox {
  public:
   CMp4TimeToSampleBox() : CMp4FullBox("stts") {}

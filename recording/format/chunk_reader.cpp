@@ -87,7 +87,7 @@ result_t chunk_reader_t::ReadBlock(size_t offset, int32_t length) {
       // Run into the end of the file, as reading the block would, without making room for it.
       uint8_t beyond_end = 0;
       file_.Seek(0, SeekOrigin::kEnd);
-      return FirstFailure(file_.Read(WritableBytesOf(beyond_end)), Result(0x295, Kind::kBadSize));
+      return FirstFailure(file_.Read(WritableBytesOf(beyond_end)), Result(0x5B, Kind::kBadSize));
     }
     buffer_.reserve(offset + length);
     buffer_.resize(offset + length);

@@ -1,6 +1,5 @@
 #include "recording/format/chunk_writer.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "recording/format/torn_tail.h"
@@ -8,8 +7,10 @@
 namespace qTarnel {
 namespace {
 
-uint64_t ChunkBodySize(bytes_t header) {
-  return std::max(LoadPrefix<event_record_t>(header).payload_length, 0);
+std::optional<uint64_t> ChunkBodySize(bytes_t header) {
+  const int32_t length = LoadPrefix<event_record_t>(header).payload_length;
+  if (length < 0 || length > kMaxPayloadLength) return std::nullopt;
+  return length;
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 namespace qTarnel {
 namespace {
 
-uint64_t RecordBodySize(bytes_t header_bytes) {
+std::optional<uint64_t> RecordBodySize(bytes_t header_bytes) {
   const auto header = LoadPrefix<record_header_t>(header_bytes);
+  if (header.side_length >= kRecordPartLimit || header.payload_length >= kRecordPartLimit) {
+    return std::nullopt;
+  }
   return RoundUp<uint64_t>(header.side_length, kRecordPadding) +
          RoundUp<uint64_t>(header.payload_length, kRecordPadding);
 }

@@ -4,62 +4,102 @@
 #include <vector>
 
 #include "recording/format/framing.h"
+#include "recording/format/marker_search.h"
 
 namespace qTarnel {
 namespace {
 
 constexpr int64_t kMarkerSize = sizeof(kBeginMarker);
+// Holds the heads of many small frames at once.
+constexpr int64_t kWindowSize = 64 * 1024;
 
-// Searches backwards, so that the time taken goes with the length of the tail, not of the file.
-class frame_finder_t {
+enum class Frame { kWhole, kTorn, kDamaged };
+
+// Walks a file by the lengths in its frames' headers, from a point where a frame is known to
+// begin. Bytes inside a frame are never taken for framing, however much they look like it, so a
+// payload that holds a record of its own cannot move the cut. The heads are read through a
+// window, so that a run of small frames costs one read and the body of a large one none.
+class frame_walker_t {
  public:
-  frame_finder_t(const std::string& path, int64_t size, const frame_layout_t& layout)
+  frame_walker_t(const std::string& path, int64_t size, const frame_layout_t& layout)
       : file_(path), size_(size), layout_(layout) {}
 
   result_t FindEndOfLastFrame(int64_t& end) {
-    constexpr int64_t kStep = 64 * 1024;
-    end = size_;
-    if (HasEndMarkerBefore(size_)) return kOk;
-
-    std::vector<uint8_t> window;
-    for (int64_t to = size_; to > layout_.first_frame; to -= kStep) {
-      const int64_t from = std::max(to - kStep, layout_.first_frame);
-      window.resize(std::min(to + HeadSize(), size_) - from);
-      QTN_RETURN_IF_FAILED(ReadAt(from, window));
-      for (int64_t start = to - 1; start >= from; --start) {
-        end = EndOfFrame(start, bytes_t(window).subspan(start - from));
-        if (end > 0) return kOk;
-      }
-    }
     end = layout_.first_frame;
+    for (int64_t position = end; position < size_;) {
+      Frame frame = Frame::kDamaged;
+      int64_t frame_end = 0;
+      QTN_RETURN_IF_FAILED(Examine(position, frame, frame_end));
+      if (frame == Frame::kTorn) return kOk;
+      if (frame == Frame::kWhole) {
+        position = end = frame_end;
+        continue;
+      }
+      // Whole frames may follow damage, and the last of them is where the file must end.
+      std::optional<int64_t> next;
+      QTN_RETURN_IF_FAILED(FindWholeFrame(position + 1, next));
+      if (!next) return kOk;
+      position = *next;
+    }
     return kOk;
   }
 
  private:
   int64_t HeadSize() const { return kMarkerSize + static_cast<int64_t>(layout_.header_size); }
 
-  result_t ReadAt(int64_t position, writable_bytes_t bytes) {
-    return file_.SeekTo(position) ? file_.Read(bytes) : Result(0x360, Kind::kIoError);
+  // A frame is torn when the file ends inside it, which only a crash or a full disk does.
+  result_t Examine(int64_t position, Frame& frame, int64_t& frame_end) {
+    bytes_t head;
+    QTN_RETURN_IF_FAILED(BytesAt(position, HeadSize(), head));
+    const bytes_t marker = BytesOf(kBeginMarker);
+    const size_t marker_part = std::min(head.size(), marker.size());
+    frame = Frame::kDamaged;
+    if (!std::ranges::equal(head.first(marker_part), marker.first(marker_part))) return kOk;
+    frame = Frame::kTorn;
+    if (std::ssize(head) < HeadSize()) return kOk;
+
+    const std::optional<uint64_t> body = layout_.body_size(head.subspan(kMarkerSize));
+    frame = Frame::kDamaged;
+    if (!body) return kOk;
+    frame_end = position + HeadSize() + static_cast<int64_t>(*body) + kMarkerSize;
+    frame = Frame::kTorn;
+    if (frame_end > size_) return kOk;
+
+    bytes_t end_marker;
+    QTN_RETURN_IF_FAILED(BytesAt(frame_end - kMarkerSize, kMarkerSize, end_marker));
+    frame = LoadPrefix<uint32_t>(end_marker) == kEndMarker ? Frame::kWhole : Frame::kDamaged;
+    return kOk;
   }
 
-  bool HasEndMarkerBefore(int64_t end) {
-    uint32_t marker = 0;
-    return Succeeded(ReadAt(end - kMarkerSize, WritableBytesOf(marker))) && marker == kEndMarker;
+  result_t FindWholeFrame(int64_t from, std::optional<int64_t>& found) {
+    for (found = FindBeginMarker(file_, from); found; found = FindBeginMarker(file_, *found + 1)) {
+      Frame frame = Frame::kDamaged;
+      int64_t frame_end = 0;
+      QTN_RETURN_IF_FAILED(Examine(*found, frame, frame_end));
+      if (frame == Frame::kWhole) return kOk;
+    }
+    return kOk;
   }
 
-  // 0 unless `bytes`, which lie at `start`, begin a whole frame.
-  int64_t EndOfFrame(int64_t start, bytes_t bytes) {
-    byte_reader_t reader(bytes);
-    if (reader.Read<uint32_t>() != kBeginMarker) return 0;
-    const bytes_t header = reader.Take(layout_.header_size);
-    if (!reader.Ok()) return 0;
-    const int64_t end = start + HeadSize() + layout_.body_size(header) + kMarkerSize;
-    return end <= size_ && HasEndMarkerBefore(end) ? end : 0;
+  // Up to `count` bytes at `position`; fewer where the file ends first.
+  result_t BytesAt(int64_t position, int64_t count, bytes_t& bytes) {
+    const int64_t available = std::min(count, size_ - position);
+    const int64_t window_end = window_start_ + std::ssize(window_);
+    if (position < window_start_ || position + available > window_end) {
+      window_start_ = position;
+      window_.resize(std::min(std::max(kWindowSize, count), size_ - position));
+      if (!file_.SeekTo(position)) return Result(0x360, Kind::kIoError);
+      QTN_RETURN_IF_FAILED(file_.Read(window_));
+    }
+    bytes = bytes_t(window_).subspan(position - window_start_, available);
+    return kOk;
   }
 
   io64_read_t file_;
   const int64_t size_;
   const frame_layout_t layout_;
+  std::vector<uint8_t> window_;
+  int64_t window_start_ = 0;
 };
 
 }  // namespace
@@ -67,7 +107,7 @@ class frame_finder_t {
 result_t CutTornTail(appender_t& file, const std::string& path, const frame_layout_t& layout) {
   if (file.Size() <= layout.first_frame) return kOk;
   int64_t end = 0;
-  QTN_RETURN_IF_FAILED(frame_finder_t(path, file.Size(), layout).FindEndOfLastFrame(end));
+  QTN_RETURN_IF_FAILED(frame_walker_t(path, file.Size(), layout).FindEndOfLastFrame(end));
   return end < file.Size() ? file.CutTo(end) : kOk;
 }
 

@@ -159,12 +159,14 @@ void verify_check_t::ParseItem(std::string_view item, entry_t& entry) {
 
 result_t verify_check_t::Verify(const std::string& raw_path) const {
   if (machine_id_.empty()) return Result(0xDB, Kind::kBadArgument);
-  io_read_t raw_file(raw_path);
-  if (!raw_file.IsOpen()) return kOk;
-
   const std::string name = EntryName(file_tool_t::base_name(raw_path));
-  if (name.empty()) return Result(0xE4, Kind::kBadArgument);
   const auto found = entries_.find(name);
+  io_read_t raw_file(raw_path);
+  // A file that was recorded and is gone would take its part of the meeting with it, and a
+  // conversion would then remove the others.
+  if (!raw_file.IsOpen()) return found == entries_.end() ? kOk : Result(0xE6, Kind::kFileMissing);
+
+  if (name.empty()) return Result(0xE4, Kind::kBadArgument);
   if (found == entries_.end()) return Result(0xE8, Kind::kBadArgument);
   const entry_t& entry = found->second;
   if (entry.tag.empty()) return Result(0xEC, Kind::kBadArgument);

@@ -32,7 +32,8 @@ class verify_record_t : no_copy {
 class verify_check_t : no_copy {
  public:
   result_t Load(const std::string& tag_path);
-  // Kind 174 for a changed file, 168 for one without a line. A file that does not exist passes.
+  // Kind 174 for a changed file, 168 for one without a line, 156 for one with a line that does not
+  // exist. A file that neither exists nor has a line passes.
   result_t Verify(const std::string& raw_path) const;
   void Clear() { entries_.clear(); }
 

@@ -1,6 +1,6 @@
 #include "recording/index/chunk_walker.h"
 
-#include <climits>
+#include "recording/format/marker_search.h"
 
 namespace qTarnel {
 namespace {
@@ -40,19 +40,15 @@ result_t chunk_walker_t::ReadChunk() {
   return kOk;
 }
 
-// Chunks are not aligned, so the search for a begin marker goes byte by byte.
 bool chunk_walker_t::FindNextChunk() {
+  int64_t from = file_.Tell();
   if (steps_back_ < kMaxStepsBack) {
     ++steps_back_;
-    if (!file_.SeekTo(position_ + 1)) return false;
+    from = position_ + 1;
   }
-  uint32_t window = 0;
-  constexpr int kNewestByteShift = (sizeof(window) - 1) * CHAR_BIT;
-  for (uint8_t byte = 0; window != kBeginMarker;) {
-    if (Failed(file_.Read(WritableBytesOf(byte)))) return false;
-    window = window >> CHAR_BIT | uint32_t{byte} << kNewestByteShift;
-  }
-  position_ = file_.Tell() - sizeof(window);
+  const std::optional<int64_t> found = FindBeginMarker(file_, from);
+  if (!found) return false;
+  position_ = *found;
   return file_.SeekTo(position_);
 }
 

@@ -8,8 +8,10 @@
 namespace qTarnel {
 namespace {
 
-// Neighbouring records of different streams are usually out of order by far less.
-constexpr int64_t kUsualDisorderMs = 1000;
+// Neighbouring records of different streams are usually out of order by far less. The writer takes
+// its channels in turns, and a backlog lets one channel's records get a second or two ahead of
+// another's.
+constexpr int64_t kUsualDisorderMs = 5000;
 
 }  // namespace
 

@@ -3,7 +3,11 @@
 namespace qTarnel {
 
 result_t media_source_t::SetParam(uint32_t id, void* value) {
-  if (id == QTN_PARAM_READER_SET) readers_ = static_cast<record_reader_set_t*>(value);
+  if (id == QTN_PARAM_READER_SET) {
+    readers_ = static_cast<record_reader_set_t*>(value);
+    order_.reset();
+    if (readers_ != nullptr) order_.emplace(*readers_);
+  }
   return source_base_t::SetParam(id, value);
 }
 
@@ -30,7 +34,7 @@ result_t media_source_t::BeginFile(uint32_t* payload) {
 }
 
 result_t media_source_t::FinishOutput() {
-  if (!has_begun_file_) return Result(0xE4, Kind::kBadSize);
+  if (!has_begun_file_) return Result(0x25, Kind::kBadSize);
   // The message stops at a muxer that fails. The second reaches the one behind it.
   const result_t result = Broadcast(QTN_MSG_END, nullptr);
   return FirstFailure(result, Broadcast(QTN_MSG_END, nullptr));

@@ -1,10 +1,13 @@
 // What the two sources of a conversion's main pass share. They read the media file through a
-// borrowed reader set, keep its index at the place they have reached, and have one output port for
-// audio and one for everything else.
+// borrowed reader set, in the order of the records' times, keep its index at the place they have
+// reached, and have one output port for audio and one for everything else.
 #pragma once
+
+#include <optional>
 
 #include "recording/index/record_reader_set.h"
 #include "recording/source/source_base.h"
+#include "recording/source/time_order.h"
 
 namespace qTarnel {
 
@@ -17,13 +20,15 @@ class media_source_t : public source_base_t {
 
   result_t Open() override;
   const record_file_t* File() const override;
-  result_t ReadNext(sample_t*& sample) override { return readers_->ReadNext(sample); }
+  bool IsReadToEnd() const override { return source_base_t::IsReadToEnd() && order_->IsEmpty(); }
+  result_t ReadNext(sample_t*& sample) override { return order_->ReadNext(sample); }
   void BeginOutput() override;
   result_t FinishOutput() override;
   void AbortOutput() override { Broadcast(QTN_MSG_ABORT, nullptr); }
 
   record_index_t& Index() { return readers_->Index(); }
-  int64_t SteadyTime() const { return readers_->SteadyTime(); }
+  int64_t SteadyTime() const { return order_->SteadyTime(); }
+  const time_order_t& Order() const { return *order_; }
   // Has the muxers finish their files and open the next.
   result_t BeginFile(uint32_t* payload);
   bool HasBegunFile() const { return has_begun_file_; }
@@ -37,6 +42,7 @@ class media_source_t : public source_base_t {
 
  private:
   record_reader_set_t* readers_ = nullptr;
+  std::optional<time_order_t> order_;  // over `readers_`
   qtnINodePort* audio_port_ = nullptr;
   qtnINodePort* video_port_ = nullptr;
   bool has_begun_file_ = false;

@@ -11,8 +11,10 @@ namespace {
 
 constexpr int64_t kFrameMs = 40;
 constexpr int32_t kPacketsPerFrame = kFrameMs / kAudioPacketMs;
-// A longer wait for the next video sample is more likely a damaged time than a still screen.
+// A longer wait for the next video sample, or for the mixed sound to come back, is more likely a
+// damaged time than a still screen or a failed microphone.
 constexpr std::chrono::milliseconds kLongestStill = std::chrono::hours(1);
+constexpr int64_t kNoSoundAhead = INT64_MAX;
 
 }  // namespace
 
@@ -66,6 +68,8 @@ result_t qtnCFileSource2Mc::OnSample(sample_t& sample) {
   if (sample.GetMediaType().IsAudio()) {
     TakeAudio(sample);
   } else {
+    part_.last_time = std::max(part_.last_time, time);
+    if (segment_.has_audio) FillSoundGap(time, false);
     TakeVideo(sample);
   }
   if (opens_segment && segment_.has_audio) Tick(time);
@@ -73,15 +77,86 @@ result_t qtnCFileSource2Mc::OnSample(sample_t& sample) {
 }
 
 void qtnCFileSource2Mc::TakeAudio(sample_t& sample) {
-  if (sample.GetInfo().channel != kMeetingAudioChannel) return;
+  if (!IsMixedSound(sample)) return;
   const int64_t time = SteadyTime();
   segment_.has_audio = true;
+  segment_.heard_audio = true;
+  part_.last_time = std::max(part_.last_time, time);
+  NoteDelivery(silence_.Adopt(sample));
+  FillSoundGap(time, true);
+  // Silence ends on a whole packet, up to half a packet after the sound it leads to.
+  if (time + kAudioPacketMs / 2 < part_.silence_end && !std::exchange(told_of_late_sound_, true)) {
+    // Sound that the file holds later than the window reaches comes after the silence that stood
+    // in for it, and moves the sound after it.
+    LogError("[S%d]:%" PRId64 ",%" PRId64, 595, time, part_.silence_end);
+  }
+  part_.in_silence = false;
+  HandOnSound(sample, time);
+}
+
+void qtnCFileSource2Mc::HandOnSound(sample_t& sample, int64_t time) {
   Cover(time, kAudioPacketMs);
+  part_.sound_end = std::max(part_.sound_end.value_or(time), time + kAudioPacketMs);
   NoteDelivery(DeliverSample(sample));
 
   if (++segment_.packets_since_tick < kPacketsPerFrame) return;
   segment_.packets_since_tick = 0;
   Tick(time);
+}
+
+void qtnCFileSource2Mc::FillSoundGap(int64_t time, bool is_sound) {
+  if (time < 1) return;
+  // The sound of a part begins with its first record, whatever that is.
+  const int64_t end = part_.sound_end.value_or(time);
+  part_.sound_end = end;
+  if (end >= time) return;
+  const std::optional<int64_t> next = is_sound ? time : NextSoundTime(time);
+  if (!next) return;
+  // A short lull is the packets' own jitter, not missing sound.
+  if (!part_.in_silence && *next - end <= kFrameMs) return;
+  MakeSilence(std::min(time, *next));
+}
+
+std::optional<int64_t> qtnCFileSource2Mc::NextSoundTime(int64_t time) const {
+  int64_t next = 0;
+  if (const sample_t* sound = Order().NextOf(kMeetingAudioChannel, next);
+      sound != nullptr && IsMixedSound(*sound)) {
+    return next;
+  }
+  if (Order().HasReadUpTo(time)) return kNoSoundAhead;
+  return std::nullopt;
+}
+
+void qtnCFileSource2Mc::MakeSilence(int64_t until) {
+  if (!PrepareSilence()) return;
+  int64_t& end = *part_.sound_end;
+  if (until - end > kLongestStill.count()) {
+    LogError("[S%d]:%" PRId64 ",%" PRId64, 596, end, until);
+    end = until;
+    return;
+  }
+  // To the nearest whole packet.
+  while (until - end >= kAudioPacketMs / 2 && !IsStopping()) {
+    HandOnSound(silence_.PacketAt(end), end);
+  }
+  part_.silence_end = end;
+  part_.in_silence = true;
+}
+
+// The format is that of the last packet of mixed sound, or else of the next.
+bool qtnCFileSource2Mc::PrepareSilence() {
+  if (silence_.IsReady()) return true;
+  int64_t time = 0;
+  if (sample_t* next = Order().NextOf(kMeetingAudioChannel, time);
+      next != nullptr && IsMixedSound(*next)) {
+    return Succeeded(silence_.Adopt(*next));
+  }
+  if (!std::exchange(searched_file_for_sound_, true) && folder_settings_ != nullptr) {
+    silence_.AdoptFirstIn(folder_settings_->SourcePath(kMediaFileName));
+  }
+  // Without any mixed sound, the video is the clock.
+  if (!silence_.IsReady()) segment_.has_audio = false;
+  return silence_.IsReady();
 }
 
 void qtnCFileSource2Mc::TakeVideo(sample_t& sample) {
@@ -129,6 +204,11 @@ void qtnCFileSource2Mc::Cover(int64_t time, int64_t duration) {
 void qtnCFileSource2Mc::EndPart() {
   if (part_.covered) {
     if (!segment_.has_audio) TickUpTo(part_.last_video_time + 1);
+    // Sound that ended before the pictures: the last frame, too, lasts its time.
+    if (segment_.has_audio && part_.sound_end &&
+        (part_.in_silence || part_.last_time - *part_.sound_end > kFrameMs)) {
+      MakeSilence(part_.last_time + kFrameMs);
+    }
     segment_t* segment = Index().GetSegment(segment_index_);
     if (segment != nullptr) MarkRecordedPart(segment->captions, *part_.covered);
   }
@@ -137,12 +217,18 @@ void qtnCFileSource2Mc::EndPart() {
 
 void qtnCFileSource2Mc::EndSegment() {
   EndPart();
-  segment_ = {};
+  const bool heard_audio = std::exchange(segment_, {}).heard_audio;
   segment_t* segment = Index().GetSegment(segment_index_);
   if (segment == nullptr || folder_settings_ == nullptr || IsStopping()) return;
+  // The events say that the meeting's sound was recorded, but the media file ends before it.
+  if ((segment->media & kSegmentHasAudio) != 0 && !heard_audio) {
+    LogError("[S%d]:%d,%d", 872, segment_index_, segment->media);
+  }
 
-  const result_t result =
-      WriteWebVtt(*folder_settings_, segment_index_, std::exchange(segment->captions, {}));
+  std::string video_stem;
+  Broadcast(QTN_MSG_VIDEO_STEM, &video_stem);
+  const result_t result = WriteWebVtt(*folder_settings_, segment_index_, video_stem,
+                                      std::exchange(segment->captions, {}));
   if (Failed(result)) LogError("[S%d]:%d,%d", 867, errno, result);
   ReportProgress(Unfilterable(result));
 }

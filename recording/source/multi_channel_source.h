@@ -1,8 +1,10 @@
 // The source for recordings with many channels. It hands on all their video and the meeting's mixed
 // audio, asks the compositor for a frame every 40 ms, and writes each segment's captions.
 //
-// The audio is the clock: a tick follows every fourth packet, so pauses vanish from both alike. In
-// a segment without audio the source counts out the frames itself, by the times of the video.
+// The audio is the clock: a tick follows every fourth packet, so pauses vanish from both alike.
+// Where the mixed sound is missing for longer than a frame, silence takes its place, so that the
+// frames of that time are made and the files keep the meeting's length. In a segment without audio
+// the source counts out the frames itself, by the times of the video.
 #pragma once
 
 #include <optional>
@@ -10,6 +12,7 @@
 
 #include "pipeline/timeline.h"
 #include "recording/source/media_source.h"
+#include "recording/source/silence.h"
 #include "recording/source/webvtt.h"
 
 namespace qTarnel {
@@ -25,6 +28,7 @@ class qtnCFileSource2Mc final : public media_source_t {
   struct segment_state_t {
     bool selected = false;  // by its first sample
     bool has_audio = false;
+    bool heard_audio = false;  // the meeting's sound, which only the media file holds
     int32_t packets_since_tick = 0;
   };
 
@@ -34,6 +38,10 @@ class qtnCFileSource2Mc final : public media_source_t {
     std::set<int32_t> synced_channels;       // that have had a key frame
     int64_t last_tick = 0;
     int64_t last_video_time = 0;
+    int64_t last_time = 0;
+    std::optional<int64_t> sound_end;  // of the mixed sound and silence handed on
+    int64_t silence_end = 0;
+    bool in_silence = false;  // since the last packet of mixed sound
   };
 
   void BeginOutput() override;
@@ -44,6 +52,13 @@ class qtnCFileSource2Mc final : public media_source_t {
 
   void TakeAudio(sample_t& sample);
   void TakeVideo(sample_t& sample);
+  void HandOnSound(sample_t& sample, int64_t time);
+  // Before a record of this time is handed on.
+  void FillSoundGap(int64_t time, bool is_sound);
+  // The time of the next packet of mixed sound; none while it cannot be known yet.
+  std::optional<int64_t> NextSoundTime(int64_t time) const;
+  void MakeSilence(int64_t until);
+  bool PrepareSilence();
   void Tick(int64_t time);
   // Without audio: these make the frames that are due before this time.
   void FollowVideoClock(int64_t time);
@@ -56,6 +71,9 @@ class qtnCFileSource2Mc final : public media_source_t {
   int32_t segment_index_ = -1;
   segment_state_t segment_;
   part_state_t part_;
+  silence_t silence_;
+  bool searched_file_for_sound_ = false;
+  bool told_of_late_sound_ = false;
 };
 
 }  // namespace qTarnel

@@ -85,7 +85,7 @@ result_t source_base_t::ReadAll() {
 
   BeginOutput();
   while (WaitForRunState()) {
-    if (File()->Percent() >= kAllDone) return Result(Kind::kEndOfInput);
+    if (IsReadToEnd()) return Result(Kind::kEndOfInput);
     QTN_RETURN_IF_FAILED(TakeRecord());
     ReportProgress(kOk);
   }

@@ -35,6 +35,8 @@ class source_base_t : public qtnCNodeBase, runable_if {
   // Creates the ports and opens the input.
   virtual result_t Open() = 0;
   virtual const record_file_t* File() const = 0;
+  // Once there is a file.
+  virtual bool IsReadToEnd() const { return File()->Percent() >= kAllDone; }
   virtual result_t ReadNext(sample_t*& sample) = 0;
 
   // A failure of one of these breaks the pass off.

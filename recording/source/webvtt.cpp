@@ -7,10 +7,13 @@
 #include "foundation/clock.h"
 #include "foundation/file.h"
 #include "foundation/file_tool.h"
+#include "foundation/output_name.h"
 #include "foundation/text.h"
 
 namespace qTarnel {
 namespace {
+
+constexpr std::string_view kVideoExtension = ".mp4";
 
 constexpr std::string_view kStartMarker = "start:066B24E9-311F-4a9f-8985-FE550466F17B";
 constexpr std::string_view kStopMarker = "stop:4163C6C5-9CBB-4bef-8BB4-C791E6ED558E";
@@ -70,7 +73,25 @@ std::string FormatTime(int64_t time) {
                 parts.seconds, parts.milliseconds);
 }
 
-// An empty line would end the cue, and "-->" begin another. Lines end in "\n", "\r" or "\r\n".
+// A reader takes '<' as the start of a tag and '&' as the start of a character reference, and
+// "-->" would begin another cue; so all three characters are written as references.
+void AppendEscaped(std::string& text, char character) {
+  switch (character) {
+    case '&':
+      text += "&amp;";
+      break;
+    case '<':
+      text += "&lt;";
+      break;
+    case '>':
+      text += "&gt;";
+      break;
+    default:
+      text += character;
+  }
+}
+
+// An empty line would end the cue. Lines end in "\n", "\r" or "\r\n".
 std::string CueText(std::string_view caption) {
   constexpr std::string_view kLineEnds = "\r\n";
   caption = caption.substr(0, caption.find_last_not_of(kLineEnds) + 1);
@@ -83,11 +104,7 @@ std::string CueText(std::string_view caption) {
     previous = character;
     if (at_line_start && !completes_line_end && kLineEnds.find(character) != kLineEnds.npos)
       continue;
-    if (character == '>' && text.ends_with("--")) {
-      text += "&gt;";
-    } else {
-      text += character;
-    }
+    AppendEscaped(text, character);
   }
   return text;
 }
@@ -98,13 +115,28 @@ std::string FormatCue(int64_t start, const caption_entry_t& caption) {
 }
 
 // The file gets its name only once it is whole and on the disk.
-result_t WriteWholeFile(const std::string& path, std::string_view text) {
-  io64_write_t file(path + ".tmp", WriteMode::kReplace);
-  if (!file.IsOpen()) return Result(0x415, Kind::kCreateFailed);
+result_t WriteWholeFile(output_name_t name, std::string_view text) {
+  const std::optional<claimed_file_t> claim = CreateUnderFreeName(name);
+  if (!claim) return Result(0x415, Kind::kCreateFailed);
+  io64_write_t& file = *claim->stream;
   QTN_RETURN_IF_FAILED(file.Write(TextBytes(text), Flushing::kNow));
   QTN_RETURN_IF_FAILED(file.Sync());
   QTN_RETURN_IF_FAILED(file.Close());
-  return file_tool_t::rename_file(file.Path(), path) ? kOk : Result(0x416, Kind::kIoError);
+  return MoveToFreeName(file.Path(), name) ? kOk : Result(0x416, Kind::kIoError);
+}
+
+// Beside the segment's video, or where that would be if it had one.
+output_name_t CaptionsName(const folder_settings_t& settings, int32_t segment_index,
+                           const std::string& video_stem) {
+  if (!video_stem.empty()) return output_name_t(video_stem + std::string(kCaptionsExtension));
+  auto rule = [settings](uint32_t number) {
+    const std::string video =
+        file_tool_t::typed_file_name(settings, number, {}, OutputKind::kVideo);
+    return video.substr(0, video.rfind('.')) + std::string(kCaptionsExtension);
+  };
+  // Never beside an earlier meeting's video.
+  return output_name_t(settings.output_folder, std::move(rule), segment_index + 1,
+                       {kVideoExtension});
 }
 
 }  // namespace
@@ -144,13 +176,10 @@ std::string FormatWebVtt(caption_map_t captions) {
 }
 
 result_t WriteWebVtt(const folder_settings_t& settings, int32_t segment_index,
-                     caption_map_t captions) {
+                     const std::string& video_stem, caption_map_t captions) {
   const std::string text = FormatWebVtt(std::move(captions));
   if (text.empty()) return kOk;
-  const std::string video_name =
-      file_tool_t::typed_file_name(settings, segment_index + 1, {}, OutputKind::kVideo);
-  const std::string stem = video_name.substr(0, video_name.rfind('.'));
-  return WriteWholeFile(settings.output_folder + stem + ".vtt", text);
+  return WriteWholeFile(CaptionsName(settings, segment_index, video_stem), text);
 }
 
 }  // namespace qTarnel

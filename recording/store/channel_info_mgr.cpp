@@ -74,9 +74,9 @@ std::optional<channel_info_mgr_t::taken_entry_t> channel_info_mgr_t::TakeNext() 
   return std::nullopt;
 }
 
-// Null for a kind that no look-up asks for.
-channel_info_mgr_t::name_pictures_t* channel_info_mgr_t::PicturesOfKind(int32_t kind) {
-  return kind >= 0 && kind < kPictureKinds ? &name_pictures_[kind] : nullptr;
+// A host may give its pictures kinds of its own; they go at the bottom of the tile, as a label.
+int32_t channel_info_mgr_t::PictureKind(int32_t kind) {
+  return kind == QTN_USER_PLACED_LABEL || kind == QTN_USER_AVATAR_LABEL ? kind : QTN_USER_LABEL;
 }
 
 result_t channel_info_mgr_t::SetNamePic(channel_key_t key, channel_entry_t entry) {
@@ -84,10 +84,10 @@ result_t channel_info_mgr_t::SetNamePic(channel_key_t key, channel_entry_t entry
   if (entry.picture.IsEmpty()) return Result(0x701, Kind::kBadArgument);
   const int64_t time = entry.time;
 
+  entry.kind = PictureKind(entry.kind);
+
   const std::lock_guard lock(lock_);
-  name_pictures_t* pictures = PicturesOfKind(entry.kind);
-  if (pictures == nullptr) return kOk;
-  auto& list = (*pictures)[key.Participant()];
+  auto& list = name_pictures_[entry.kind][key.Participant()];
   if (entry.variant == kLowResolutionVariant && !list.IsEmpty()) {
     list.Last().low_res = std::move(entry);
   } else {
@@ -100,12 +100,12 @@ result_t channel_info_mgr_t::SetNamePic(channel_key_t key, channel_entry_t entry
 }
 
 void channel_info_mgr_t::RemoveNamePicAt(channel_key_t key, int64_t time, int32_t kind) {
+  kind = PictureKind(kind);
   const std::lock_guard lock(lock_);
-  name_pictures_t* pictures = PicturesOfKind(kind);
-  if (pictures == nullptr) return;
+  name_pictures_t& pictures = name_pictures_[kind];
   if (key.channel == kEveryChannel) {
-    for (auto& [participant, list] : *pictures) list.Append(time, {EndEntry(time, kind)});
-  } else if (const auto found = pictures->find(key.Participant()); found != pictures->end()) {
+    for (auto& [participant, list] : pictures) list.Append(time, {EndEntry(time, kind)});
+  } else if (const auto found = pictures.find(key.Participant()); found != pictures.end()) {
     found->second.Append(time, {EndEntry(time, kind)});
   }
 }

@@ -102,7 +102,7 @@ class channel_info_mgr_t : no_copy {
     std::array<const uint8_t*, kPictureKinds> handed_out = {};
   };
 
-  name_pictures_t* PicturesOfKind(int32_t kind);
+  static int32_t PictureKind(int32_t kind);
   const name_picture_t* NamePictureAt(channel_key_t key, int64_t time, qtnUserInfoKind kind) const;
   result_t ScaleRegion(extent_t target, extent_t base, rect_t& rect);
   placed_picture_t HandOut(channel_key_t key, const channel_entry_t& entry, const rect_t& tile,

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "foundation/file_tool.h"
@@ -12,32 +15,56 @@ namespace qTarnel {
 namespace {
 
 constexpr std::array kRawFileNames = {kMediaFileName, kEventFileName, kSeparateAudioFileName};
+// A converter removes the raw files in a moment.
+constexpr std::chrono::milliseconds kCleanUpPoll{5};
 
 }  // namespace
 
 result_t raw_files_t::Open(const folder_settings_t& folder, SeparateAudio separate_audio,
                            const open_block_t& block) {
   folder_ = folder;
-  // A converter that is removing the files of an earlier recording finishes first.
-  file_lock_t earlier_recording(folder_.OutputPath(kMediaFileName));
-  earlier_recording.LockShared();
-
+  QTN_RETURN_IF_FAILED(HoldFolder());
+  // Looked for under the hold, so that none of them is another recorder's.
   std::vector<std::string> new_paths;
   for (const std::string_view name : kRawFileNames) {
     std::string path = folder_.OutputPath(name);
-    if (!file_tool_t::exists(path)) new_paths.push_back(std::move(path));
+    std::error_code missing;
+    if (std::filesystem::file_size(path, missing) == 0 || missing) {
+      new_paths.push_back(std::move(path));
+    }
   }
   const result_t result = OpenAndMark(separate_audio, block);
-  // A file without a tag would get the recording that is already there refused.
-  if (Failed(result)) std::ranges::for_each(new_paths, file_tool_t::remove_file);
+  if (Failed(result)) {
+    // A file without a tag would get the recording that is already there refused.
+    std::ranges::for_each(new_paths, file_tool_t::remove_file);
+    in_use_.reset();
+  }
   return result;
+}
+
+// Two recorders of one folder would each append where they think the files end. A converter holds
+// the files only while it removes them, and the recorder then waits for a new media file.
+result_t raw_files_t::HoldFolder() {
+  const std::string media = folder_.OutputPath(kMediaFileName);
+  for (;;) {
+    file_lock_t& hold = in_use_.emplace(media, IfMissing::kCreate);
+    if (hold.TryLockExclusively()) {
+      if (hold.IsAt(media)) return kOk;
+      continue;
+    }
+    if (hold.IsAt(media) && !hold.TryLockShared()) {
+      in_use_.reset();
+      return Result(0x3B0, Kind::kFolderInUse);
+    }
+    in_use_.reset();
+    std::this_thread::sleep_for(kCleanUpPoll);
+  }
 }
 
 result_t raw_files_t::OpenAndMark(SeparateAudio separate_audio, const open_block_t& block) {
   result_t result = kOk;
   media_.emplace(folder_.OutputPath(kMediaFileName), result);
   QTN_RETURN_IF_FAILED(result);
-  in_use_.emplace(folder_.OutputPath(kMediaFileName)).LockShared();
   events_.emplace(folder_.OutputPath(kEventFileName), result);
   QTN_RETURN_IF_FAILED(result);
   if (separate_audio == SeparateAudio::kOn) {

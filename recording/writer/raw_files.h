@@ -17,7 +17,8 @@ enum class SeparateAudio { kOff, kOn };
 
 class raw_files_t : no_copy {
  public:
-  // Opens the files and writes their first marker. A failure leaves the folder as it was.
+  // Opens the files and writes their first marker. A failure leaves the folder as it was; while
+  // another recorder holds it, the failure is kind 177 and nothing is touched.
   result_t Open(const folder_settings_t& folder, SeparateAudio separate_audio,
                 const open_block_t& block);
   // Waits until the files are on the disk, and then tags them.
@@ -33,13 +34,16 @@ class raw_files_t : no_copy {
   uint64_t MediaSize() const { return media_->TotalSize(); }
 
  private:
+  result_t HoldFolder();
   result_t OpenAndMark(SeparateAudio separate_audio, const open_block_t& block);
   result_t AppendMarker(int32_t type, int64_t time);
   result_t AppendTags() const;
   std::vector<appender_t*> OpenFiles();
 
   folder_settings_t folder_;
-  std::optional<file_lock_t> in_use_;  // on the media file: no converter removes the files then
+  // On the media file, from Open to Close: no other recorder writes into the files meanwhile, and
+  // no converter removes them.
+  std::optional<file_lock_t> in_use_;
   std::optional<io_write_mgr_t> media_;
   std::optional<chunk_writer_t> events_;
   std::optional<io_write_mgr_t> separate_audio_;

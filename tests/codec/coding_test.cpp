@@ -5,6 +5,7 @@
 #include "codec/h264/syntax.h"
 #include "tarnel/callbacks.h"
 #include "tests/codec/module_objects.h"
+#include "tests/support/files.h"
 #include "tests/support/stream_extras.h"
 
 namespace qTarnel {
@@ -232,12 +233,25 @@ TEST(CodecEncoder, GivesAFrameForNoiseAndARepeatAtEverySize) {
   }
 }
 
+// Level 5.1 allows 36864 macroblocks in a frame, and 543 (8688 pixels) on a side.
 TEST(CodecEncoder, ShrinksAScreenThatIsTooLargeForH264) {
-  frame_t screen = FlatFrame({5120, 2880}, kWhite);
-  Paint(screen, {5000, 2800, 120, 80}, kRed);
-  const frame_t shown = Play({Encode(*MakeEncoder(QPK_ENCODER_SCREEN, screen.size), screen)}).at(0);
-  EXPECT_EQ(shown.size, (extent_t{4096, 2304}));
-  EXPECT_TRUE(IsNear(shown.Mean({4004, 2244, 92, 60}), YuvOf(kRed)));
+  const struct {
+    extent_t screen;
+    extent_t coded;
+    rect_t red;  // of the screen's bottom right quarter, once coded
+  } cases[] = {{{5120, 2880}, {4096, 2304}, {3100, 1760, 992, 540}},
+               {{10000, 208}, {8688, 180}, {6600, 140, 2084, 36}},
+               {{208, 10000}, {180, 8688}, {140, 6600, 36, 2084}}};
+  for (const auto& c : cases) {
+    frame_t screen = FlatFrame(c.screen, kWhite);
+    const extent_t quarter = {c.screen.width / 4, c.screen.height / 4};
+    Paint(screen,
+          RectAt({c.screen.width - quarter.width, c.screen.height - quarter.height}, quarter),
+          kRed);
+    const frame_t shown = Play({Encode(*MakeEncoder(QPK_ENCODER_SCREEN, c.screen), screen)}).at(0);
+    EXPECT_EQ(shown.size, c.coded) << c.screen.width;
+    EXPECT_TRUE(IsNear(shown.Mean(c.red), YuvOf(kRed))) << c.screen.width;
+  }
 }
 
 TEST(CodecEncoder, TrustsARefreshOnceAndStartsAKeyFrameForAnotherLink) {
@@ -324,6 +338,20 @@ TEST_F(CodecTranscoder, RepeatsAFrameOnlyWhileNothingChanges) {
   decoder_.Decode(ColourClip(kBlue).frames[0].bytes);
   EXPECT_FALSE(repeats({20, 0}));
   EXPECT_TRUE(decoder_.Fetch(QPK_DECODER_FETCH, 1).key);
+}
+
+// A player that is told only part of it shows saturated colours a shade off.
+TEST_F(CodecTranscoder, EveryStreamOfTheModuleNamesItsColoursAsTheyAreMade) {
+  const std::string streams[] = {
+      Encode(*MakeEncoder(QPK_ENCODER_VIDEO, kSize), FlatFrame(kSize, kRed)).bytes,
+      Encode(*MakeEncoder(QPK_ENCODER_SCREEN, kSize), FlatFrame(kSize, kRed)).bytes,
+      decoder_.Fetch().bytes, decoder_.Fetch(QPK_DECODER_FETCH_EMPTY).bytes};
+  const temp_folder_t folder;
+  for (const std::string& stream : streams) {
+    WriteFile(folder / "stream.h264", stream);
+    EXPECT_EQ(ProbeMedia(folder / "stream.h264").video->colours,
+              "smpte170m smpte170m smpte170m tv");
+  }
 }
 
 TEST_F(CodecTranscoder, SharesParameterSetsWithTheEncoderAndAnEmptyFrameFollowsAnything) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "foundation/file_tool.h"
 #include "foundation/platform/system_info.h"
@@ -28,6 +29,9 @@ constexpr double kBobHertz = 1100;
 constexpr double kLoud = 0.8 * kToneAmplitude;
 constexpr double kQuiet = 0.05 * kToneAmplitude;
 
+// Leaves no usual output name room within the 255 bytes of a file name.
+constexpr size_t kLongestFileName = 250;
+
 const std::vector<std::string> kRawFiles = {"kelvoro_01.quex", "kelvoro_02.quex", "kelvoro_03.quex",
                                             "quexver.tag"};
 
@@ -37,13 +41,14 @@ void ShowAnn(test_meeting_t& meeting) {
 }
 
 // The least that gives a file of every kind.
-void RecordShortMeeting(test_meeting_t& meeting, int64_t duration_ms = 200) {
+void RecordShortMeeting(test_meeting_t& meeting, int64_t duration_ms = 200,
+                        std::string_view caption = "Hello") {
   meeting.Start(QTN_START_SEPARATE_AUDIO);
   ShowAnn(meeting);
   meeting.SetUser(kAnn, "Ann");
   meeting.SetTone(kAnn, kAnnHertz);
   meeting.Play(40);
-  meeting.Caption("Hello", 100);
+  meeting.Caption(caption, 100);
   meeting.Play(duration_ms - 40);
   meeting.Stop();
 }
@@ -179,6 +184,42 @@ TEST(Conversion, AParticipantWhoRejoinsUnderAnotherChannelKeepsOneFile) {
   EXPECT_GT(DecodeSound(own[0]).Level(kAnnHertz, 100, 600), kLoud);
 }
 
+TEST(Conversion, ParticipantsWhoseNamesDoNotFitKeepAWholeFileEach) {
+  test_meeting_t meeting;
+  meeting.Start(QTN_START_SEPARATE_AUDIO);
+  ShowAnn(meeting);
+  meeting.SetUser(kAnn, "Ann");
+  meeting.SetUser(kBob, "Bob");
+  meeting.SetTone(kAnn, kAnnHertz);
+  meeting.SetTone(kBob, kBobHertz);
+  meeting.Play(1000);
+  meeting.Stop();
+
+  // Names are counted in bytes: 80 of these leave room for the meeting's files only.
+  std::string suffix;
+  for (int character = 0; character < 80; ++character) suffix += "\u4f1a";
+  EXPECT_EQ(Convert(meeting.Folder(), {.configure =
+                                           [&](qtnITarnel& converter) {
+                                             qtnPathInfo text = PathInfo(suffix);
+                                             converter.Set(QTN_CONVERT_SET_NAME_SUFFIX, &text);
+                                           }})
+                .result,
+            kOk);
+  EXPECT_TRUE(fs::exists(meeting.Folder() + "video1" + suffix + ".mp4"));
+  const std::string own = meeting.Folder() + "Audio Record/";
+  ASSERT_THAT(ListFiles(own), ElementsAre("audio_only.m4a", "audio_only_1.m4a"));
+  for (const char* name : {"audio_only.m4a", "audio_only_1.m4a"}) {
+    ExpectDecodesSilently(own + name);
+    EXPECT_NEAR(DecodeSound(own + name).DurationMs(), 1000, 100) << name;
+  }
+  // Whichever finished first, each holds one participant.
+  const sound_t first = DecodeSound(own + "audio_only.m4a");
+  const sound_t second = DecodeSound(own + "audio_only_1.m4a");
+  EXPECT_GT(first.Level(kAnnHertz, 200, 900) + second.Level(kAnnHertz, 200, 900), kLoud);
+  EXPECT_GT(first.Level(kBobHertz, 200, 900) + second.Level(kBobHertz, 200, 900), kLoud);
+  EXPECT_LT(std::min(first.Level(kAnnHertz, 200, 900), second.Level(kAnnHertz, 200, 900)), kQuiet);
+}
+
 TEST(Conversion, ParticipantsBeyondThe81stGetNoFileAndKeepTheRawFiles) {
   test_meeting_t meeting;
   meeting.Start(QTN_START_SEPARATE_AUDIO);
@@ -242,13 +283,6 @@ void ExpectRawFilesSurvive(const std::vector<mishap_t>& mishaps) {
   }
 }
 
-// No file can be created under these names.
-auto Block(std::vector<std::string> names) {
-  return [names](const std::string& folder, convert_options_t&) {
-    for (const std::string& name : names) fs::create_directory(folder + name);
-  };
-}
-
 auto Damage(std::string name) {
   return [name](const std::string& folder, convert_options_t& options) {
     const size_t middle = fs::file_size(folder + name) / 2;
@@ -266,12 +300,15 @@ TEST(Conversion, ARefusedFolderReachesTheHostAndKeepsItsFiles) {
        Kind::kVerificationFailed, "[Z1915]"},
       {"changed", [](auto& folder, auto&) { fs::resize_file(folder + "kelvoro_03.quex", 2000); },
        Kind::kVerificationFailed, "[Z1915]"},
+      {"no separate-audio file",
+       [](auto& folder, auto&) { fs::remove(folder + "kelvoro_03.quex"); },
+       Kind::kVerificationFailed, "[Z1915]"},
       {"ten bytes",
        [](auto& folder, auto& options) {
          fs::resize_file(folder + "kelvoro_01.quex", 10);
          options.skip_verification = true;
        },
-       Kind::kIoError, "[Z1915]"},
+       Kind::kDamagedRecording, "[Z1915]"},
       {"no records",
        [](auto& folder, auto& options) {
          fs::resize_file(folder + "kelvoro_01.quex", 500);
@@ -287,7 +324,13 @@ TEST(Conversion, KeepsTheRawFilesWhenAskedOrInDoubt) {
       {"the host asks", [](auto&, auto& options) { options.keep_raw_files = true; }},
       {"the user asks",
        [](auto&, auto&) { WriteFile(GetPreferencesDir() + "preferences", "CleanTemp=0\n"); }},
-      {"an output has its fallback name", Block({"video1.mp4.tmp"})},
+      {"an output has its fallback name",
+       [](auto&, auto& options) {
+         options.configure = [](qtnITarnel& converter) {
+           qtnPathInfo suffix = PathInfo(std::string(kLongestFileName, 'x'));
+           converter.Set(QTN_CONVERT_SET_NAME_SUFFIX, &suffix);
+         };
+       }},
       {"damaged media", Damage("kelvoro_01.quex"), Kind::kOk, "[S504]"},
       {"damaged events", Damage("kelvoro_02.quex"), Kind::kOk, "[H"},
       {"damaged separate audio", Damage("kelvoro_03.quex"), Kind::kOk, "[1S173]"},
@@ -296,12 +339,102 @@ TEST(Conversion, KeepsTheRawFilesWhenAskedOrInDoubt) {
 
 TEST(Conversion, AFileThatCannotBeWrittenReachesTheHostAndKeepsTheRawFiles) {
   ExpectRawFilesSurvive({
-      {"MP4", Block({"video1.mp4.tmp", "quex_0.mp4.tmp"}), Kind::kNotOpen, "[S504]"},
-      {"M4A", Block({"audio1.m4a"}), Kind::kMp4IoError, "[S504]"},
-      {"WebVTT", Block({"video1.vtt"}), Kind::kIoError, "[S867]"},
       {"participant", [](auto& folder, auto&) { WriteFile(folder + "Audio Record", ""); },
        Kind::kNotOpen, "[Z1944]"},
   });
+}
+
+// What a folder holds besides the raw files, by relative path, with each file's bytes.
+std::map<std::string, std::string> Outputs(const std::string& folder) {
+  std::map<std::string, std::string> outputs;
+  for (const std::string& name : ListFiles(folder)) {
+    if (std::ranges::find(kRawFiles, name) == kRawFiles.end())
+      outputs[name] = ReadFile(folder + name);
+  }
+  return outputs;
+}
+
+TEST(Conversion, ALaterConversionIntoTheFolderReplacesNoEarlierFile) {
+  test_meeting_t meeting;
+  RecordShortMeeting(meeting);
+  const std::string& folder = meeting.Folder();
+  EXPECT_EQ(Convert(folder, {.keep_raw_files = true}).result, kOk);
+  const std::map<std::string, std::string> first = Outputs(folder);
+
+  // The same raw files again, and then another meeting recorded into the folder.
+  EXPECT_EQ(Convert(folder).result, kOk);
+  EXPECT_THAT(ListFiles(folder), testing::Not(testing::Contains("kelvoro_01.quex")));
+  test_meeting_t later("", folder);
+  RecordShortMeeting(later);
+  const conversion_t conversion = Convert(folder);
+  EXPECT_EQ(conversion.result, kOk);
+  EXPECT_STREQ(conversion.statuses.back().video_name.text, "video3.mp4");
+  EXPECT_STREQ(conversion.statuses.back().audio_name.text, "audio3.m4a");
+  EXPECT_EQ(ReadLogs(), "");
+
+  const std::map<std::string, std::string> all = Outputs(folder);
+  for (const auto& [name, bytes] : first) EXPECT_TRUE(all.at(name) == bytes) << name;
+  EXPECT_THAT(ListFiles(folder), testing::UnorderedElementsAre(
+                                     MatchesRegex("Audio Record/audioAnn[0-9]+1.m4a"),
+                                     MatchesRegex("Audio Record/audioAnn[0-9]+1.m4a"),
+                                     MatchesRegex("Audio Record/audioAnn[0-9]+1.m4a"), "audio1.m4a",
+                                     "audio2.m4a", "audio3.m4a", "video1.mp4", "video1.vtt",
+                                     "video2.mp4", "video2.vtt", "video3.mp4", "video3.vtt"));
+  for (const char* name : {"video3.mp4", "audio3.m4a"}) ExpectDecodesSilently(folder + name);
+  EXPECT_THAT(ReadFile(folder + "video3.vtt"), HasSubstr("Hello"));
+}
+
+TEST(Conversion, TwoConversionsIntoOneFolderAtOnceEachGetTheirOwnFiles) {
+  test_meeting_t here, there;
+  RecordShortMeeting(here, 400, "Here");
+  RecordShortMeeting(there, 1200, "There");
+  std::future<result_t> converting_there = std::async(std::launch::async, [&] {
+    return Convert(there.Folder(), {.output_folder = here.Folder()}).result;
+  });
+  EXPECT_EQ(Convert(here.Folder()).result, kOk);
+  EXPECT_EQ(converting_there.get(), kOk);
+  EXPECT_EQ(ReadLogs(), "");
+
+  const std::string& folder = here.Folder();
+  EXPECT_EQ(ListFiles(folder + "Audio Record/").size(), 2);
+  for (const char* number : {"1", "2"}) {
+    const std::string video = folder + "video" + number + ".mp4";
+    ExpectDecodesSilently(video);
+    ExpectDecodesSilently(folder + "audio" + number + ".m4a");
+    const bool is_theirs = ProbeMedia(video).video->duration_ms > 800;
+    EXPECT_THAT(ReadFile(folder + "video" + number + ".vtt"),
+                HasSubstr(is_theirs ? "\nThere\n" : "\nHere\n"));
+  }
+}
+
+// A file, a folder or a writer's unfinished file in the way of a name.
+TEST(Conversion, ANameInUseMovesTheFileAndItsCaptionsToTheNextNumber) {
+  const struct {
+    const char* what;
+    std::vector<std::string> in_the_way;
+    std::vector<std::string> made;
+  } cases[] = {
+      {"video", {"video1.mp4/"}, {"audio1.m4a", "video2.mp4", "video2.vtt"}},
+      {"captions", {"video1.vtt/"}, {"audio1.m4a", "video2.mp4", "video2.vtt"}},
+      {"sound", {"audio1.m4a/", "audio2.m4a.tmp/"}, {"audio3.m4a", "video1.mp4", "video1.vtt"}},
+  };
+  test_meeting_t meeting;
+  RecordShortMeeting(meeting);
+  for (const auto& [what, in_the_way, made] : cases) {
+    SCOPED_TRACE(what);
+    const temp_folder_t folder;
+    fs::copy(meeting.Folder(), folder.Path());
+    for (const std::string& name : in_the_way) WriteFile(folder / name + "mine", "kept");
+
+    EXPECT_EQ(Convert(folder.Path()).result, kOk);
+    EXPECT_EQ(ReadLogs(), "");
+    for (const std::string& name : in_the_way) EXPECT_EQ(ReadFile(folder / name + "mine"), "kept");
+    std::vector<std::string> main_outputs = ListFiles(folder.Path());
+    std::erase_if(main_outputs, [&](const std::string& name) {
+      return name.starts_with("Audio Record/") || name.ends_with("/mine");
+    });
+    EXPECT_EQ(main_outputs, made);
+  }
 }
 
 TEST(Conversion, KeepsTheRawFilesWhenTheDiskFills) {

@@ -1,12 +1,15 @@
 // Killed processes, full disks, damaged files and rivals for one folder. Whatever happens, a file
 // under its final name plays, and the raw files go only when the output is whole.
 #include <gmock/gmock.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <csignal>
 #include <filesystem>
 #include <future>
 
+#include "pipeline/channel_key.h"
 #include "recording/format/record_header.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/meeting.h"
@@ -133,6 +136,47 @@ size_t HeaderOf(const std::string& bytes, size_t record) {
     place = bytes.find(marker, place) + marker.size();
   }
   return place;
+}
+
+// Where the first record of the meeting's mixed sound begins, at its begin marker.
+size_t FirstMixedSound(const std::string& bytes) {
+  for (size_t record = 0;; ++record) {
+    const size_t header = HeaderOf(bytes, record);
+    const auto head = LoadPrefix<record_header_t>(TextBytes(bytes).subspan(header));
+    if (head.channel == kMeetingAudioChannel) return header - sizeof(kBeginMarker);
+  }
+}
+
+TEST(Faults, AMediaFileThatEndsBeforeItsFirstSoundNamesNoEmptyFile) {
+  test_meeting_t meeting;
+  RecordMeeting(meeting);
+  const std::string bytes = ReadFile(meeting.Folder() + kMedia);
+  const size_t end = FirstMixedSound(bytes);
+  const std::pair<const char*, std::function<void(std::string&)>> cuts[] = {
+      {"cut short", [&](std::string& media) { media.resize(end); }},
+      {"ended by its header",
+       [&](std::string& media) {
+         const auto length = static_cast<int64_t>(end);
+         media.replace(offsetof(record_file_header_t, data_length), sizeof(length),
+                       AsText(BytesOf(length)));
+       }},
+  };
+  for (const auto& [what, cut] : cuts) {
+    SCOPED_TRACE(what);
+    const snapshot_t folder(meeting.Folder());
+    Edit(folder / kMedia, cut);
+    ConvertUnverified(folder.Path());
+    for (const std::string& name : NamedOutputs(folder.Path())) {
+      const media_facts_t facts = ProbeMedia(folder / name);
+      EXPECT_TRUE(facts.audio || facts.video) << name;
+    }
+    EXPECT_FALSE(fs::exists(folder / "audio1.m4a"));
+    EXPECT_THAT(ListFiles(folder.Path()),
+                testing::Not(testing::Contains(testing::EndsWith(".tmp"))));
+    EXPECT_THAT(ReadLogs(), HasSubstr("[M385]:NoSampleSoNoFile."));
+    EXPECT_THAT(ReadLogs(), HasSubstr("[S872]"));
+    EXPECT_TRUE(HasRawFiles(folder.Path()));
+  }
 }
 
 TEST(Faults, WhatAKilledRecorderLeftConvertsAndCanBeRecordedOn) {
@@ -389,7 +433,8 @@ TEST(Faults, AFailingConverterDisturbsNeitherAnotherNorARecorder) {
   test_meeting_t sound, blocked, live;
   RecordMeeting(sound);
   RecordMeeting(blocked);
-  WriteFile(blocked.Folder() + "video1.mp4/in the way", "");
+  // The participants' pass cannot begin.
+  WriteFile(blocked.Folder() + "Audio Record", "");
 
   std::future<result_t> first = ConvertMeanwhile(sound.Folder());
   std::future<result_t> second = ConvertMeanwhile(blocked.Folder());
@@ -411,6 +456,78 @@ TEST(Faults, TwoConvertersOfOneRecordingTakeTurns) {
   ExpectConverted(meeting.Folder());
 }
 
+// A recorder of another name may share the folder; one of the same name writes nothing.
+void ExpectRivalsOfTheFolder(const std::string& folder) {
+  test_meeting_t rival("", folder), neighbour("Neighbour", folder);
+  qtnStartInfo info = {.time = rival.Now(), .flags = QTN_START_SEPARATE_AUDIO};
+  EXPECT_EQ(rival.Recorder().Start(&info), Result(0x3B0, Kind::kFolderInUse));
+  EXPECT_EQ(rival.Recorder().Stop(&info), kOk);
+  neighbour.Start();
+  neighbour.Stop();
+}
+
+TEST(Faults, ARecordingKeepsItsFilesForItselfUntilItStops) {
+  test_meeting_t meeting;
+  StartWithAnnsVoice(meeting);
+  meeting.Play(kPartMs);
+  ExpectRivalsOfTheFolder(meeting.Folder());
+  meeting.Pause(kPauseMs);
+  meeting.Play(kPartMs);
+  meeting.Stop();
+
+  // One line for each raw file, all from the one Stop.
+  EXPECT_EQ(std::ranges::count(ReadFile(meeting.Folder() + "quexver.tag"), '\n'), 3);
+  EXPECT_EQ(Convert(meeting.Folder()).result, kOk);
+  ExpectConverted(meeting.Folder());
+}
+
+// One byte through a pipe, for two processes to take turns.
+struct baton_t : no_copy {
+  baton_t() { EXPECT_EQ(pipe(ends), 0); }
+  ~baton_t() {
+    close(ends[0]);
+    close(ends[1]);
+  }
+  void Pass() const { EXPECT_EQ(write(ends[1], "!", 1), 1); }
+  void Take() const {
+    char byte = 0;
+    EXPECT_EQ(read(ends[0], &byte, 1), 1);
+  }
+
+  int ends[2] = {-1, -1};
+};
+
+TEST(Faults, ARecordingInAnotherProcessKeepsItsFilesForItselfToo) {
+  const temp_folder_t folder;
+  const baton_t started, tried;
+  // Forked before this process has threads of its own, as the sanitisers require.
+  const pid_t recorder = fork();
+  if (recorder == 0) {
+    test_meeting_t meeting("", folder.Path());
+    StartWithAnnsVoice(meeting);
+    meeting.Play(kPartMs);
+    started.Pass();
+    tried.Take();
+    meeting.Play(kPartMs);
+    meeting.Stop();
+    std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+  }
+  started.Take();
+  {
+    test_meeting_t rival("", folder.Path());
+    qtnStartInfo info = {.time = rival.Now()};
+    EXPECT_EQ(rival.Recorder().Start(&info), Result(0x3B0, Kind::kFolderInUse));
+  }
+  tried.Pass();
+  int status = 0;
+  ASSERT_EQ(waitpid(recorder, &status, 0), recorder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_EQ(Convert(folder.Path()).result, kOk);
+  ExpectVideoLasts(folder.Path(), 2 * kPartMs);
+  EXPECT_FALSE(HasRawFiles(folder.Path()));
+}
+
 TEST(Faults, ConvertingAPausedRecordingDoesNotTakeItsFilesAway) {
   test_meeting_t meeting;
   StartWithAnnsVoice(meeting);
@@ -425,7 +542,8 @@ TEST(Faults, ConvertingAPausedRecordingDoesNotTakeItsFilesAway) {
   meeting.Play(kPartMs);
   meeting.Stop();
   EXPECT_EQ(Convert(meeting.Folder()).result, kOk);
-  ExpectVideoLasts(meeting.Folder(), 2 * kPartMs);
+  ExpectVideoLasts(meeting.Folder(), kPartMs, "video1.mp4");
+  ExpectVideoLasts(meeting.Folder(), 2 * kPartMs, "video2.mp4");
   EXPECT_FALSE(HasRawFiles(meeting.Folder()));
 }
 

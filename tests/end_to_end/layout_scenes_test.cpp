@@ -57,6 +57,7 @@ class LayoutScene : public testing::Test {
     EXPECT_EQ(ReadLogs(), "");
     const std::string file = meeting_.Folder() + "video1.mp4";
     EXPECT_EQ(CountVideoSampleEntries(file), 1);
+    EXPECT_EQ(ProbeMedia(file).video->colours, "smpte170m smpte170m smpte170m tv");
     EXPECT_THAT(FrameIntervals(file), Each(kFrameMs));
     return DecodeFrames(file);
   }

@@ -267,7 +267,7 @@ TEST_F(OverlayScene, ASubLayoutPutsItsTilesOnTheBackdrop) {
   ExpectArea(shots[0], kRed, {960, 134, 480, 270});
   ExpectArea(shots[0], kPink, {480, 378, 120, 24});
   ExpectArea(shots[0], kYellow, {910, 624, 100, 100});
-  EXPECT_NEAR(shots[0].At({500, 560}).y, YuvOf(kBlue).y * 0.8, 3);
+  EXPECT_NEAR(shots[0].At({500, 560}).y, YuvOf(kBlue).y * 0.8 + kVideoBlack * 0.2, 3);
 }
 
 // Takes the text on a 1280 x 720 frame's plate for the glyphs that it is most like.
@@ -314,8 +314,8 @@ TEST_F(OverlayScene, TheDateAndTimeRunOnThroughEveryKindOfLayout) {
   for (int second = 0; second < 3; ++second) {
     EXPECT_EQ(ReadTimeStamp(shots[second]), FormatUtcTime(start + second, kZoneMinutes));
   }
-  EXPECT_NEAR(shots[0].Mean({1026, 674, 236, 4}).y, YuvOf(kBlue).y / 2, 3);
-  EXPECT_NEAR(shots[1].Mean({1026, 674, 236, 4}).y, YuvOf(kRed).y / 2, 3);
+  EXPECT_NEAR(shots[0].Mean({1026, 674, 236, 4}).y, (YuvOf(kBlue).y + kVideoBlack) / 2, 3);
+  EXPECT_NEAR(shots[1].Mean({1026, 674, 236, 4}).y, (YuvOf(kRed).y + kVideoBlack) / 2, 3);
 }
 
 TEST_F(OverlayScene, AFlashingScreenIsSteadiedWhileDetectionIsOn) {

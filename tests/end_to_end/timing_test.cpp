@@ -1,6 +1,9 @@
 // Pictures, sound and cues stay in step: through pauses, without audio, and in early recordings.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
+#include "foundation/platform/system_info.h"
 #include "pipeline/sample.h"
 #include "recording/format/event_record.h"
 #include "recording/format/record_header.h"
@@ -12,6 +15,7 @@ namespace {
 using testing::Each;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::MatchesRegex;
 
 constexpr int32_t kAnn = ChannelOf(1);
 constexpr int32_t kBob = ChannelOf(2);
@@ -19,6 +23,7 @@ constexpr uint32_t kRed = 0xFF0000;
 constexpr uint32_t kGreen = 0x00FF00;
 constexpr uint32_t kBlue = 0x0000FF;
 constexpr int64_t kFrameMs = 40;
+constexpr double kBeepHertz = 2000;
 
 bool Shows(const frame_t& frame, uint32_t rgb) {
   return IsNear(frame.At({frame.size.width / 2, frame.size.height / 2}), YuvOf(rgb));
@@ -45,8 +50,16 @@ std::vector<int64_t> Flashes(const std::string& path) {
   });
 }
 
+// When a sound of this pitch begins.
+int64_t BeepOnset(const std::string& path) {
+  const sound_t sound = DecodeSound(path);
+  const std::vector<int64_t> beeps = Onsets(sound.DurationMs(), 10, [&](int64_t time) {
+    return sound.Level(kBeepHertz, time, time + 10) > kToneAmplitude / 2;
+  });
+  return beeps.empty() ? -1 : beeps.front();
+}
+
 TEST(Timing, AFlashAndABeepStayTogetherThroughALongMeetingWithPauses) {
-  constexpr double kBeepHertz = 2000;
   constexpr int kPauses = 24;
   // No multiple of a frame or of an AAC block, so that any rounding at a pause adds up.
   constexpr int64_t kPartMs = 410;
@@ -105,9 +118,14 @@ TEST(Timing, AMeetingWithoutAudioHasAFrameEvery40MsAndNoPause) {
     meeting.Play(500);
     meeting.Stop();
 
-    ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
-    EXPECT_EQ(ReadLogs(), "");
-    EXPECT_THAT(ListFiles(meeting.Folder()), testing::Not(testing::Contains("kelvoro_01.quex")));
+    const conversion_t conversion = Convert(meeting.Folder());
+    ASSERT_EQ(conversion.result, kOk);
+    EXPECT_STREQ(conversion.statuses.back().video_name.text, "video1.mp4");
+    EXPECT_STREQ(conversion.statuses.back().audio_name.text, "");
+    // Only that the M4A file had no sound to hold.
+    EXPECT_THAT(ReadLogs(), MatchesRegex("task [^\n]*\n[^\n]* : \\[M385\\]:NoSampleSoNoFile\\.\n"));
+    EXPECT_THAT(ListFiles(meeting.Folder()), ElementsAre("video1.mp4", "video1.vtt"));
+    std::filesystem::remove_all(GetDiagnosticReportsDir());
     const std::string video = meeting.Folder() + "video1.mp4";
     EXPECT_THAT(FrameIntervals(video), Each(kFrameMs));
     EXPECT_EQ(ProbeMedia(video).video->frames, 50);
@@ -117,6 +135,148 @@ TEST(Timing, AMeetingWithoutAudioHasAFrameEvery40MsAndNoPause) {
     EXPECT_THAT(ReadFile(meeting.Folder() + "video1.vtt"), HasSubstr("00:00:01.500 --> "));
   }
 }
+
+constexpr int kNumberedFrames = 100;
+constexpr int kNumberBars = 7;
+
+// A camera whose frames show their numbers in bars, the lowest bit on the left.
+const clip_t& NumberedClip() {
+  return MakeClip(
+      "nullsrc=s=320x180:r=25,geq=lum='if(mod(floor(N/pow(2,floor(X*7/W))),2),235,16)':cb=128:"
+      "cr=128",
+      {320, 180}, kNumberedFrames);
+}
+
+int NumberOn(const frame_t& frame) {
+  int number = 0;
+  for (int bit = 0; bit < kNumberBars; ++bit) {
+    const point_t middle = {(2 * bit + 1) * frame.size.width / (2 * kNumberBars),
+                            frame.size.height / 2};
+    if (frame.At(middle).y > YuvOf(0x808080).y) number |= 1 << bit;
+  }
+  return number;
+}
+
+// The numbers that a video shows, and the time at which each first shows.
+std::vector<std::pair<int, int64_t>> NumbersShown(const std::string& path) {
+  std::vector<std::pair<int, int64_t>> numbers;
+  const std::vector<frame_t> frames = DecodeFrames(path);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const int number = NumberOn(frames[i]);
+    if (numbers.empty() || numbers.back().first != number) {
+      numbers.emplace_back(number, i * kFrameMs);
+    }
+  }
+  return numbers;
+}
+
+// Every frame of the clip once, in order, each at its time.
+void ExpectEveryNumberAtItsTime(const std::string& path) {
+  std::string numbers;
+  int64_t worst_offset = 0;
+  for (const auto& [number, time] : NumbersShown(path)) {
+    numbers += std::to_string(number) + " ";
+    worst_offset = std::max(worst_offset, std::abs(time - number * kFrameMs));
+  }
+  std::string all;
+  for (int number = 0; number < kNumberedFrames; ++number) all += std::to_string(number) + " ";
+  EXPECT_EQ(numbers, all);
+  EXPECT_LE(worst_offset, kFrameMs);
+}
+
+// A host that hands over its samples a burst at a time.
+struct host_t {
+  const char* name;
+  int64_t burst_ms;
+  int speed;  // times real time, and it never waits for the writer; 0: it waits after each burst
+};
+
+class HostPace : public testing::TestWithParam<host_t> {};
+
+TEST_P(HostPace, CostsNoFrameAndKeepsPictureAndSoundTogether) {
+  constexpr int64_t kBeepStart = 2000;
+  test_meeting_t meeting;
+  meeting.SetBurst(GetParam().burst_ms);
+  if (GetParam().speed > 0) meeting.SetSpeed(GetParam().speed);
+  meeting.Start();
+  meeting.AddCamera(kAnn, NumberedClip());
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  meeting.Play(kBeepStart);
+  meeting.SetTone(QTN_MIXED_AUDIO, kBeepHertz);
+  meeting.Play(kNumberedFrames * kFrameMs - kBeepStart);
+  meeting.Stop();
+
+  ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadLogs(), "");
+  const std::string video = meeting.Folder() + "video1.mp4";
+  ExpectEveryNumberAtItsTime(video);
+  EXPECT_NEAR(BeepOnset(video), kBeepStart, kFrameMs);
+  const media_facts_t facts = ProbeMedia(video);
+  EXPECT_NEAR(facts.video->duration_ms, kNumberedFrames * kFrameMs, kFrameMs);
+  EXPECT_NEAR(facts.audio->duration_ms, kNumberedFrames * kFrameMs, kFrameMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Of, HostPace,
+                         testing::Values(host_t{"Steady", 40, 0}, host_t{"InBurstsOf50Ms", 50, 0},
+                                         host_t{"InBurstsOf200Ms", 200, 0},
+                                         host_t{"ThirteenTimesRealTime", 40, 13},
+                                         host_t{"ThirteenTimesRealTimeInBursts", 200, 13}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+struct sound_gap_t {
+  const char* name;
+  int64_t from_ms;  // 0: the sound starts late
+  int64_t to_ms;
+};
+
+class SoundGap : public testing::TestWithParam<sound_gap_t> {};
+
+TEST_P(SoundGap, IsSilenceInFilesThatKeepTheMeetingsLengthAndEveryFrameAndCue) {
+  const sound_gap_t& gap = GetParam();
+  constexpr int64_t kLength = kNumberedFrames * kFrameMs;
+  test_meeting_t meeting;
+  const auto play_until = [&](int64_t time) {
+    meeting.Play(test_meeting_t::kStartTime + time - meeting.Now());
+  };
+  if (gap.from_ms == 0) meeting.SetTone(QTN_MIXED_AUDIO, std::nullopt);
+  meeting.Start();
+  meeting.AddCamera(kAnn, NumberedClip());
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  play_until(500);
+  meeting.Caption("Early", 300);
+  if (gap.from_ms > 0) {
+    play_until(gap.from_ms);
+    meeting.SetTone(QTN_MIXED_AUDIO, std::nullopt);
+  }
+  play_until(gap.to_ms);
+  meeting.SetTone(QTN_MIXED_AUDIO, test_meeting_t::kMixedHertz);
+  play_until(3500);
+  meeting.Caption("Beep", 300);
+  meeting.SetTone(QTN_MIXED_AUDIO, kBeepHertz);
+  play_until(kLength);
+  meeting.Stop();
+
+  ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadLogs(), "");
+  const std::string video = meeting.Folder() + "video1.mp4";
+  const std::string audio = meeting.Folder() + "audio1.m4a";
+  ExpectEveryNumberAtItsTime(video);
+  const media_facts_t facts = ProbeMedia(video);
+  EXPECT_NEAR(facts.video->duration_ms, kLength, kFrameMs);
+  EXPECT_NEAR(facts.audio->duration_ms, kLength, kFrameMs);
+  EXPECT_NEAR(ProbeMedia(audio).audio->duration_ms, kLength, kFrameMs);
+  EXPECT_EQ(ReadFile(meeting.Folder() + "video1.vtt"),
+            "WEBVTT\n\n\n00:00:00.500 --> 00:00:00.800\nEarly\n\n"
+            "00:00:03.500 --> 00:00:03.800\nBeep\n\n");
+  EXPECT_NEAR(BeepOnset(video), 3500, kFrameMs);
+  EXPECT_NEAR(BeepOnset(audio), 3500, kFrameMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Of, SoundGap,
+                         testing::Values(sound_gap_t{"OfTwoSeconds", 1000, 3000},
+                                         sound_gap_t{"AtTheStart", 0, 1500},
+                                         sound_gap_t{"AtTheStartForThreeSeconds", 0, 3000}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Timing, AfterAPauseAStreamHoldsItsPictureUntilItsNextKeyFrame) {
   const clip_t& moving = MakeClip("testsrc2=s=320x180:r=25", {320, 180}, 10);

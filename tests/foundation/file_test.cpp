@@ -55,7 +55,11 @@ TEST(File, ReportsEveryWayOfLosingBytesToAFullDisk) {
   const file_size_limit_t limit(4);
 
   io_write_t small(folder / "a", WriteMode::kReplace);
-  EXPECT_EQ(KindOf(small.Write(too_much, Flushing::kNow)), Kind::kIoError);
+  EXPECT_EQ(small.Write(too_much, Flushing::kNow), 0x1920079u);
+  const std::string more_than_a_buffer(1 << 16, 'x');
+  EXPECT_EQ(io64_write_t(folder / "d", WriteMode::kReplace)
+                .Write(TextBytes(more_than_a_buffer), Flushing::kLater),
+            0xEA0079u);
 
   io64_write_t flushed(folder / "b", WriteMode::kReplace);
   EXPECT_EQ(flushed.Write(too_much, Flushing::kLater), kOk);
@@ -73,7 +77,7 @@ TEST(File, TakesBackAWriteThatFailedHalfWay) {
   EXPECT_EQ(file.Write(TextBytes("ab"), Flushing::kNow), kOk);
   {
     const file_size_limit_t limit(4);
-    EXPECT_EQ(file.Write(TextBytes("0123456789"), Flushing::kNow), 0xEA0079u);
+    EXPECT_EQ(file.Write(TextBytes("0123456789"), Flushing::kNow), 0xFC0079u);
     EXPECT_EQ(file.Truncate(2), kOk);
   }
   EXPECT_EQ(file.Write(TextBytes("c"), Flushing::kNow), kOk);

@@ -2,6 +2,14 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "foundation/file_lock.h"
+#include "foundation/output_name.h"
+#include "foundation/text.h"
+
 #include "tests/support/files.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/logged_run.h"
@@ -47,11 +55,72 @@ TEST(FileTool, NamesOutputFiles) {
   EXPECT_EQ(file_tool_t::folder_name("/abc"), "abc");
   EXPECT_EQ(file_tool_t::audio_file_name(0), "audio_only.m4a");
   EXPECT_EQ(file_tool_t::audio_file_name(2), "audio_only_2.m4a");
+  for (const char* name : {"audio_only.m4a", "audio_only_12.m4a"}) {
+    EXPECT_TRUE(file_tool_t::is_audio_file_name(name)) << name;
+  }
+  for (const char* name : {"audio_only_.m4a", "audio_only_x.m4a", "audio_only.mp4", "audio1.m4a"}) {
+    EXPECT_FALSE(file_tool_t::is_audio_file_name(name)) << name;
+  }
 
   const name_record_t too_long =
       file_tool_t::typed_name_record({.name_prefix = std::string(1020, 'x')}, OutputKind::kVideo);
   EXPECT_EQ(too_long.length, 1024u);
   EXPECT_STREQ(too_long.text, "");
+}
+
+output_name_t Numbered(const temp_folder_t& folder) {
+  return output_name_t(folder.Path(), [](uint32_t number) { return Format("a%u.mp4", number); }, 1,
+                       {".vtt"});
+}
+
+TEST(OutputName, TakesTheFirstNumberWhoseFileAndCompanionsAreFree) {
+  const temp_folder_t folder;
+  WriteFile(folder / "a1.mp4", "an earlier meeting");
+  WriteFile(folder / "a2.vtt", "an earlier meeting's captions");
+  WriteFile(folder / "a3.mp4.tmp", "still being written");
+  file_lock_t writer(folder / "a3.mp4.tmp");
+  ASSERT_TRUE(writer.TryLockExclusivelyForSure());
+  WriteFile(folder / "a4.mp4.tmp", "left by a writer that is gone");
+
+  output_name_t name = Numbered(folder);
+  std::optional<claimed_file_t> claim = CreateUnderFreeName(name);
+  ASSERT_TRUE(claim);
+  EXPECT_EQ(name.Path(), folder / "a4.mp4");
+  EXPECT_EQ(ReadFile(folder / "a4.mp4.tmp"), "");
+  claim->stream->Close();
+
+  // A name that appears meanwhile is not replaced either.
+  WriteFile(folder / "a4.mp4", "made meanwhile");
+  EXPECT_TRUE(MoveToFreeName(claim->stream->Path(), name));
+  EXPECT_EQ(name.Path(), folder / "a5.mp4");
+  EXPECT_THAT(ListFiles(folder.Path()),
+              ElementsAre("a1.mp4", "a2.vtt", "a3.mp4.tmp", "a4.mp4", "a5.mp4"));
+  EXPECT_EQ(ReadFile(folder / "a3.mp4.tmp"), "still being written");
+
+  output_name_t too_long(folder / std::string(300, 'x'));
+  EXPECT_FALSE(CreateUnderFreeName(too_long));
+}
+
+TEST(OutputName, WritersThatRaceForANameEachGetOneOfTheirOwn) {
+  constexpr int kWriters = 8;
+  const temp_folder_t folder;
+  WriteFile(folder / "a1.mp4.tmp", "left by a writer that is gone");
+  std::vector<std::optional<claimed_file_t>> claims(kWriters);
+  std::vector<std::string> paths(kWriters);
+  {
+    std::vector<std::jthread> writers;
+    for (int writer = 0; writer < kWriters; ++writer) {
+      writers.emplace_back([&, writer] {
+        output_name_t name = Numbered(folder);
+        claims[writer] = CreateUnderFreeName(name);
+        paths[writer] = name.Path();
+      });
+    }
+  }
+  for (const auto& claim : claims) ASSERT_TRUE(claim && claim->stream->IsOpen());
+  EXPECT_EQ(std::set(paths.begin(), paths.end()).size(), kWriters);
+  EXPECT_EQ(ListFiles(folder.Path()).size(), kWriters);
+  for (const std::string& path : paths) EXPECT_TRUE(file_tool_t::exists(path + ".tmp")) << path;
 }
 
 TEST(FileTool, RestoresOlderNamesButNeverOverARawFile) {

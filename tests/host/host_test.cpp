@@ -45,9 +45,34 @@ TEST_F(Host, TurnsItsMeetingIntoFilesAndLeavesNothingElse) {
   EXPECT_THAT(ReadFile(folder_ / "video1_x.vtt"), HasSubstr("Bruno: And we're back."));
 }
 
+TEST_F(Host, ASecondMeetingInTheFolderLeavesTheFirstOneWhole) {
+  Record("2");
+  ASSERT_EQ(RunCommand({TARNEL_HOST, "convert", folder_.Path()}).status, 0);
+  std::vector<std::pair<std::string, std::string>> first;
+  for (const std::string& name : ListFiles(folder_.Path())) {
+    first.emplace_back(name, ReadFile(folder_ / name));
+  }
+  ASSERT_EQ(first.size(), 5);
+
+  Record("2");
+  const command_result_t result = RunCommand({TARNEL_HOST, "convert", folder_.Path()});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_THAT(result.out, HasSubstr("Made " + folder_ / "video2.mp4"));
+  for (const auto& [name, bytes] : first) EXPECT_TRUE(ReadFile(folder_ / name) == bytes) << name;
+  EXPECT_THAT(ListFiles(folder_.Path()),
+              UnorderedElementsAre("video1.mp4", "audio1.m4a", "video1.vtt", "video2.mp4",
+                                   "audio2.m4a", "video2.vtt", "Audio Record/audioAda01.m4a",
+                                   "Audio Record/audioBruno11.m4a", "Audio Record/audioAda02.m4a",
+                                   "Audio Record/audioBruno12.m4a"));
+  ExpectDecodesSilently(folder_ / "Audio Record/audioAda02.m4a");
+}
+
 TEST_F(Host, ExplainsEachFailureInOneSentence) {
   Record("2");
-  const temp_folder_t empty;
+  const temp_folder_t empty, damaged;
+  std::filesystem::copy(folder_.Path(), damaged.Path());
+  const std::string events = damaged / "kelvoro_02.quex";
+  WriteFile(events, std::string(ReadFile(events).size(), '\0'));
   const std::string media = folder_ / "kelvoro_01.quex";
   WriteFile(media, ReadFile(media) + "tampered with");
 
@@ -55,6 +80,8 @@ TEST_F(Host, ExplainsEachFailureInOneSentence) {
       {{"convert", empty / "missing"}, "no such folder, so check the path (code 155, 0x5C3009B)"},
       {{"convert", empty.Path()}, "give --name (code 614)"},
       {{"convert", folder_.Path()}, "--no-verify converts it anyway (code 622)"},
+      {{"convert", "--no-verify", damaged.Path()},
+       "the raw files are damaged, so keep them and report the code (code 176, 0x27500B0)"},
       {{"convert", folder_.Path(), "-o", media + "/below"}, "so choose another folder"},
       {{"record", folder_.Path()}, "give another --name"},
   };
@@ -81,10 +108,13 @@ TEST_F(Host, SaysWhyItKeptTheRawFilesOfACleanConversion) {
       {{"env", clean_temp_off, TARNEL_HOST, "convert", folder_.Path()},
        "The raw files were kept, as the preference CleanTemp asks.\n"},
   };
-  for (const auto& [arguments, explanation] : cases) {
+  // Each conversion of the kept raw files into their folder makes files of its own.
+  const char* const captions[] = {"video1.vtt\n", "video1.vtt\n", "video2.vtt\n"};
+  for (size_t index = 0; index < std::size(cases); ++index) {
+    const auto& [arguments, explanation] = cases[index];
     const command_result_t result = RunCommand(arguments);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_THAT(result.out, EndsWith("video1.vtt\n" + explanation)) << arguments[2];
+    EXPECT_THAT(result.out, EndsWith(captions[index] + explanation)) << arguments[2];
     EXPECT_TRUE(std::filesystem::exists(folder_ / "kelvoro_01.quex"));
   }
   EXPECT_EQ(RunCommand({TARNEL_HOST, "convert", folder_.Path()}).status, 0);

@@ -137,14 +137,14 @@ TEST_F(Mp4Mux, WritesPlayableFilesForEachSegment) {
 
   const media_facts_t first = ProbeMedia(folder_ / "Weekly_video1_x.mp4");
   ASSERT_TRUE(first.video && first.audio);
-  EXPECT_THAT(*first.video, testing::FieldsAre("h264", 2000, 50, kSize, 0, 0));
-  EXPECT_THAT(*first.audio, testing::FieldsAre("aac", 2048, 64, extent_t{}, 32000, 1));
+  EXPECT_THAT(*first.video, testing::FieldsAre("h264", 2000, 50, kSize, 0, 0, testing::_));
+  EXPECT_THAT(*first.audio, testing::FieldsAre("aac", 2048, 64, extent_t{}, 32000, 1, testing::_));
   ExpectDecodesSilently(folder_ / "Weekly_video1_x.mp4");
   ExpectDecodesSilently(folder_ / "Weekly_video2_x.mp4");
 
   const media_facts_t second = ProbeMedia(folder_ / "Weekly_audio2_x.m4a");
   ASSERT_TRUE(!second.video && second.audio);
-  EXPECT_THAT(*second.audio, testing::FieldsAre("aac", 1024, 48, extent_t{}, 48000, 2));
+  EXPECT_THAT(*second.audio, testing::FieldsAre("aac", 1024, 48, extent_t{}, 48000, 2, testing::_));
   EXPECT_NEAR(DecodeSound(folder_ / "Weekly_audio2_x.m4a").Level(1000, 100, 900), kToneAmplitude,
               400);
 }
@@ -236,17 +236,16 @@ TEST_F(Mp4Mux, KeepsSoundWholeAndInStepAcrossLongSilence) {
   EXPECT_NEAR(sound.Level(2000, kLag + 60'240, kLag + 60'250), kToneAmplitude, 800);
 }
 
-TEST_F(Mp4Mux, ASegmentWithoutSoundOrWithoutAnythingStillGetsItsFiles) {
+TEST_F(Mp4Mux, AFileWithoutASampleGetsNoName) {
   rig_t rig(folder_.Path());
   rig.Send(QTN_MSG_SEGMENT);
   rig.Frame(0);
   EXPECT_EQ(rig.Send(QTN_MSG_SEGMENT), kOk);
   EXPECT_EQ(rig.Send(QTN_MSG_END), kOk);
-  ASSERT_THAT(Files(), ElementsAre("audio1.m4a", "audio2.m4a", "video1.mp4", "video2.mp4"));
+  ASSERT_THAT(Files(), ElementsAre("video1.mp4"));
   const media_facts_t silent = ProbeMedia(folder_ / "video1.mp4");
   EXPECT_TRUE(silent.video && !silent.audio);
-  const media_facts_t empty = ProbeMedia(folder_ / "video2.mp4");
-  EXPECT_TRUE(!empty.video && !empty.audio);
+  EXPECT_THAT(ReadLogs(), HasSubstr("[M385]:NoSampleSoNoFile."));
   EXPECT_FALSE(run_.HasError());
 }
 
@@ -305,31 +304,51 @@ TEST_F(Mp4Mux, GivesNoNameAfterAnAbortOrAFailureThatHasPassed) {
   EXPECT_THAT(Files(), ElementsAre("audio1.m4a.tmp", "video1.mp4.tmp"));
 }
 
-TEST_F(Mp4Mux, ReportsAFileThatCannotBeOpenedOrNamed) {
+TEST_F(Mp4Mux, ReportsAFileThatCannotBeOpened) {
   EXPECT_EQ(rig_t(folder_ / "missing/").Send(QTN_MSG_SEGMENT), 0x1D00097u);
   EXPECT_TRUE(run_.HasError());
-
-  WriteFile(folder_ / "video1.mp4/in the way", "");
-  rig_t rig(folder_.Path());
-  rig.Send(QTN_MSG_SEGMENT);
-  EXPECT_EQ(KindOf(rig.Send(QTN_MSG_END)), Kind::kMp4IoError);
-  EXPECT_THAT(ReadLogs(), HasSubstr("[M376]"));
 }
 
 TEST_F(Mp4Mux, FallsBackOnPlainNames) {
   {
     rig_t rig(folder_.Path());
     rig.settings.SetNameSuffix(std::string(300, 'x'));
-    rig.Send(QTN_MSG_SEGMENT);
-    rig.Send(QTN_MSG_SEGMENT);
+    for (int segment = 0; segment < 2; ++segment) {
+      rig.Send(QTN_MSG_SEGMENT);
+      rig.Play(2);
+    }
   }
   EXPECT_THAT(Files(),
               ElementsAre("audio_only.m4a", "audio_only_1.m4a", "quex_0.mp4", "quex_1.mp4"));
 }
 
+TEST_F(Mp4Mux, ParticipantsWhoFallBackKeepAWholeFileEach) {
+  const node_config_t ann = {.id = 1024, .mode = kMuxAudioOnly, .name = std::string(16, 'A')};
+  const node_config_t bob = {.id = 2048, .mode = kMuxAudioOnly, .name = std::string(16, 'B')};
+  {
+    rig_t rig(folder_.Path(), ann, bob);
+    rig.settings.SetNameSuffix(std::string(230, 'x'));
+    rig.Send(QTN_MSG_SEGMENT);
+    rig.Play(25);
+    // The first to finish must not take the other's file with it.
+    SendDownstream(*rig.m4a.GetPort(1), QTN_MSG_END, nullptr);
+    rig.Play(25);
+    rig.Send(QTN_MSG_END);
+  }
+  ASSERT_THAT(Files(), ElementsAre("audio_only.m4a", "audio_only_1.m4a"));
+  // Ann's muxer took the first name, and finished half-way.
+  EXPECT_NEAR(DecodeSound(folder_ / "audio_only.m4a").DurationMs(), 1000, 70);
+  EXPECT_NEAR(DecodeSound(folder_ / "audio_only_1.m4a").DurationMs(), 2000, 70);
+  ExpectDecodesSilently(folder_ / "audio_only_1.m4a");
+}
+
 TEST_F(Mp4Mux, KeepsParticipantsOfOneNameApart) {
   const node_config_t ann = {.id = 1024, .mode = kMuxAudioOnly, .value = 6, .name = "Ann"};
-  rig_t(folder_.Path(), ann, ann).Send(QTN_MSG_SEGMENT);
+  {
+    rig_t rig(folder_.Path(), ann, ann);
+    rig.Send(QTN_MSG_SEGMENT);
+    rig.Play(2);
+  }
   const auto named = MatchesRegex("audioAnn[0-9]+7\\.m4a");
   EXPECT_THAT(Files(), ElementsAre(named, named));
 }

@@ -214,7 +214,7 @@ TEST_F(Mp4Writer, ARefusedSampleLeavesNoTrace) {
   EXPECT_EQ(mp4.Frame(kSlice), 0x3400A8u);
   mp4.Frame(kSps + kPps + kIdr, true);
   EXPECT_EQ(mp4.Frame(""), 0x6700A8u);
-  EXPECT_EQ(mp4.Frame("tiny"), 0x7B00A8u);
+  EXPECT_EQ(mp4.Frame("tiny"), 0x1700A8u);
   EXPECT_EQ(mp4.Frame(Nal("68 4E") + Bytes("FFFFFFFF 65"), true), 0x7B00A8u);
   EXPECT_EQ(mp4.Frame(kIdr + Bytes("0000"), true), 0x7B00A8u);
   EXPECT_EQ(mp4.Frame(Nal("67 42 C0 1E"), true), 0x1A200A8u);

@@ -16,8 +16,6 @@
 namespace qTarnel {
 namespace {
 
-constexpr int kVideoBlack = 16;
-
 std::string RunQuietly(std::vector<std::string> command, const std::vector<std::string>& more) {
   command.insert(command.end(), more.begin(), more.end());
   command_result_t result = RunCommand(command);
@@ -105,7 +103,9 @@ media_facts_t ProbeMedia(const std::string& path) {
               .frames = number("nb_frames"),
               .size = {number("width"), number("height")},
               .sample_rate = number("sample_rate"),
-              .channels = number("channels")};
+              .channels = number("channels"),
+              .colours = fields["color_primaries"] + ' ' + fields["color_transfer"] + ' ' +
+                         fields["color_space"] + ' ' + fields["color_range"]};
   }
   return facts;
 }
@@ -150,8 +150,8 @@ yuv_t YuvOf(uint32_t rgb) {
 }
 
 bool IsNear(const yuv_t& a, const yuv_t& b, int tolerance) {
-  return std::abs(std::max(a.y, kVideoBlack) - std::max(b.y, kVideoBlack)) <= tolerance &&
-         std::abs(a.u - b.u) <= tolerance && std::abs(a.v - b.v) <= tolerance;
+  return std::abs(a.y - b.y) <= tolerance && std::abs(a.u - b.u) <= tolerance &&
+         std::abs(a.v - b.v) <= tolerance;
 }
 
 yuv_t frame_t::At(point_t point) const {

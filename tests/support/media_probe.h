@@ -25,6 +25,7 @@ struct stream_facts_t {
   extent_t size;
   int32_t sample_rate = 0;
   int32_t channels = 0;
+  std::string colours;  // primaries, transfer, matrix and range, as ffprobe names them
 };
 
 struct media_facts_t {
@@ -48,9 +49,10 @@ struct yuv_t {
   int v = 0;
 };
 std::ostream& operator<<(std::ostream& out, const yuv_t& colour);
+inline constexpr int kVideoBlack = 16;  // the luma of black
 
 yuv_t YuvOf(uint32_t rgb);
-// Equal but for what lossy coding does to a flat colour. Black may be darker than video black.
+// Equal but for what lossy coding does to a flat colour.
 bool IsNear(const yuv_t& a, const yuv_t& b, int tolerance = 10);
 
 struct frame_t {

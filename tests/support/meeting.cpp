@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "foundation/folder_settings.h"
 #include "foundation/text.h"
@@ -12,7 +13,6 @@ namespace qTarnel {
 namespace {
 
 constexpr int64_t kPacketMs = 10;
-constexpr int64_t kPaceMs = 40;
 constexpr int32_t kRoomForChannels = 128;
 constexpr uint64_t kRecordFraming = 56;
 constexpr uint64_t kClockRecordSize = kRecordFraming + 40 + 16;
@@ -156,13 +156,28 @@ void test_meeting_t::Push(uint32_t type, bytes_t payload, bytes_t side,
 
 void test_meeting_t::Play(int64_t duration_ms) {
   for (const int64_t end = now_ + duration_ms; now_ < end;) {
+    const bool burst_begins = now_ % burst_ms_ == 0;
+    if (burst_begins) KeepSpeed();
     PushFrames();
     // Frames reach the file before the sound of their time, as they would live.
-    if (now_ % kPaceMs == 0) LetWriterCatchUp();
+    if (burst_begins) LetWriterCatchUp();
     PushSound();
     now_ += kPacketMs;
   }
   LetWriterCatchUp();
+}
+
+void test_meeting_t::SetSpeed(int speed) {
+  speed_ = speed;
+  paced_ = false;
+  speed_start_ = std::chrono::steady_clock::now();
+  speed_origin_ = now_;
+}
+
+void test_meeting_t::KeepSpeed() const {
+  if (speed_ == 0) return;
+  const std::chrono::microseconds media_time((now_ - speed_origin_) * 1000 / speed_);
+  std::this_thread::sleep_until(speed_start_ + media_time);
 }
 
 void test_meeting_t::PushSound() {

@@ -10,6 +10,7 @@
 //   const conversion_t conversion = Convert(meeting.Folder());
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,9 +39,17 @@ qtnChannelInfo ShareTile(int32_t channel, uint32_t flags = 0, rect_t area = {});
 struct test_host_t : qtnIMsgCallBack {
   uint32_t OnMsg(uint32_t msg, void* block) override;
 
+  // Whether the last block of `msg`, read now through the pointers that came with it, still holds
+  // what it held during the call.
+  bool LastBlockIsWhole(uint32_t msg) const;
+
   std::vector<std::string> reports;
   std::vector<result_t> record_codes;
   std::vector<convert_status_t> statuses;
+  // The last block of each message, as a host that keeps only the pointers would, and a copy of its
+  // payload as it was during the call.
+  std::map<uint32_t, const msg_block_t*> last_blocks;
+  std::map<uint32_t, std::string> last_payloads;
 };
 
 struct interface_deleter_t {
@@ -96,10 +105,16 @@ class test_meeting_t : no_copy {
   }
 
   // Pushes the sound and the streams of a stretch of time, a multiple of 10 ms. Unless pacing is
-  // off it lets the writer catch up on the way, or the file would be out of order. Frames are
-  // pushed in decoding order, one each `frame_ms`, and stamped with the time they are shown at.
+  // off it lets the writer catch up on the way, after the frames of every 40 ms. Frames are pushed
+  // in decoding order, one each `frame_ms`, and stamped with the time they are shown at.
   void Play(int64_t duration_ms);
   void SetPaced(bool paced) { paced_ = paced; }
+  // As a busy host: it hands over this much at once, a multiple of 10 ms, before the writer may
+  // catch up.
+  void SetBurst(int64_t burst_ms) { burst_ms_ = burst_ms; }
+  // As a host that replays a meeting: it pushes so many times faster than real time, a burst at a
+  // time, and never waits for the writer.
+  void SetSpeed(int speed);
 
  private:
   struct stream_t {
@@ -117,6 +132,7 @@ class test_meeting_t : no_copy {
   void PushFrames();
   void NoteFileSizes();
   void LetWriterCatchUp();
+  void KeepSpeed() const;
 
   std::optional<temp_folder_t> own_folder_;
   const std::string folder_;
@@ -126,6 +142,10 @@ class test_meeting_t : no_copy {
   int64_t now_ = kStartTime;
   bool separate_audio_ = false;
   bool paced_ = true;
+  int64_t burst_ms_ = 40;
+  int speed_ = 0;
+  std::chrono::steady_clock::time_point speed_start_;  // at `speed_origin_`
+  int64_t speed_origin_ = 0;
   std::map<int32_t, stream_t> streams_;
   std::map<int32_t, double> tones_ = {{QTN_MIXED_AUDIO, kMixedHertz}};
   // How large "_01" and "_03" will be at least, once all that was pushed is written.

@@ -1,10 +1,12 @@
 // One recorded stream: its waiting packets, its decoders and its newest picture. The channel set
-// owns it, and only the source's thread touches it.
+// owns it. Its job on the decoding crew may touch it while that job runs; the source's thread
+// touches it at all other times.
 #pragma once
 
 #include <optional>
 
 #include "video/bridge/video_decoder.h"
+#include "video/bridge/vpp.h"
 #include "video/compose/packet_queue.h"
 #include "video/compose/scaled_picture.h"
 #include "video/compose/video_mask.h"
@@ -68,6 +70,11 @@ struct mc_channel_t : no_copy {
   // Made of the picture, and kept for as long as it stays.
   scaled_picture_t scaled;
   faded_alpha_t faded_alpha;
+
+  // What the channel's job makes its alpha and its scaled picture with, beside the other channels'
+  // jobs. Opened when the job first needs it.
+  vpp_t vpp;
+  picture_context_t pictures;
 };
 
 }  // namespace qTarnel

@@ -20,6 +20,13 @@ bool IsValid(const routed_side_info_t& side) {
          side.size >= sizeof(side);
 }
 
+result_t OpenPictures(mc_channel_t& channel, const qpk_lib_t& lib) {
+  if (channel.vpp.IsOpen()) return kOk;
+  QTN_RETURN_IF_FAILED(channel.vpp.Open(lib, {.not_created = 0x4B1, .not_initialised = 0x4B4}));
+  channel.pictures.vpp = channel.vpp.Get();
+  return kOk;
+}
+
 // In doubles, because times come from the file and may be anything.
 bool IsOlder(int64_t then, int64_t now, int64_t age) {
   return static_cast<double>(now) - static_cast<double>(then) > static_cast<double>(age);
@@ -68,6 +75,7 @@ result_t channel_set_t::Enqueue(const media_packet_t& packet, int32_t id) {
   context_.AdoptSegmentSizes();
   decode_job_t job = MakeJob(channel);
   const result_t result = DecodeChannelQueue(job, INT64_MAX);
+  PreparePicture(job);
   Conclude(job);
   return result;
 }
@@ -83,16 +91,12 @@ void channel_set_t::DecodeDuePackets(int64_t time) {
     }
   }
 
-  auto decode = [this, time](size_t i) { DecodeChannelQueue(jobs_[i], time); };
+  auto decode = [this, time](size_t i) {
+    DecodeChannelQueue(jobs_[i], time);
+    PreparePicture(jobs_[i]);
+  };
   crew_.RunBatch(jobs_.size(), decode);
   for (decode_job_t& job : jobs_) Conclude(job);
-
-  for (auto& [id, channel] : channels_) {
-    overlay_slot_t& picture = channel.picture;
-    if (picture.colour.IsUsable() && !picture.alpha.IsUsable()) {
-      ExtractAlpha(context_.pictures, picture.colour, picture.alpha);
-    }
-  }
 }
 
 channel_set_t::decode_job_t channel_set_t::MakeJob(mc_channel_t& channel) const {
@@ -113,7 +117,6 @@ result_t channel_set_t::DecodeChannelQueue(decode_job_t& job, int64_t time) {
   if (!HoldsPictureDue(channel, time)) return result;
   if (HoldsPictureDue(channel, time - kStoppedStreamMs)) channel.decoder->Flush();
   return NoteFailure(job, ShowHeldPicture(job));
-  return result;
 }
 
 result_t channel_set_t::NoteFailure(decode_job_t& job, result_t result) {
@@ -123,6 +126,16 @@ result_t channel_set_t::NoteFailure(decode_job_t& job, result_t result) {
         {result, job.status.result, channel.last_time, channel.last_type, channel.flags});
   }
   return result;
+}
+
+// A picture without alpha of its own may have a mask for one. Its scaling is the largest part of
+// its drawing, and is done here, beside the other channels', in the way that it was drawn last.
+void channel_set_t::PreparePicture(const decode_job_t& job) const {
+  mc_channel_t& channel = *job.channel;
+  overlay_slot_t& picture = channel.picture;
+  if (!picture.colour.IsUsable() || Failed(OpenPictures(channel, context_.lib))) return;
+  if (!picture.alpha.IsUsable()) ExtractAlpha(channel.pictures, picture.colour, picture.alpha);
+  channel.scaled.Renew(channel.pictures, picture);
 }
 
 void channel_set_t::Conclude(decode_job_t& job) {

@@ -1,7 +1,8 @@
 // The converter's channels. A pushed packet only waits in its channel's queue; it is decoded when
 // a frame at or after its time is made. Channels are independent of each other, so a frame's
-// channels are decoded side by side on a small crew of threads; everything else happens on the
-// source's thread.
+// channels are decoded side by side on a small crew of threads, and each channel's job also makes
+// its new picture ready to be drawn: its alpha, and its scaling to its tile. Everything else
+// happens on the source's thread.
 #pragma once
 
 #include <map>
@@ -54,9 +55,10 @@ class channel_set_t : no_copy {
   result_t KeepCursor(const media_packet_t& packet);
   result_t Enqueue(const media_packet_t& packet, int32_t id);
   decode_job_t MakeJob(mc_channel_t& channel) const;
-  // Touches nothing that another channel's job touches.
+  // These two touch nothing that another channel's job touches.
   result_t DecodeChannelQueue(decode_job_t& job, int64_t time);
   result_t NoteFailure(decode_job_t& job, result_t result);
+  void PreparePicture(const decode_job_t& job) const;
   void Conclude(decode_job_t& job);
 
   // channel_decoding.cpp; each touches only the job's channel and the job.

@@ -122,7 +122,7 @@ result_t single_channel_road_t::PrepareOverlayPictures(const scene_t& scene,
 result_t single_channel_road_t::DrawThumbnail(scene_t scene, const layout_entry_t& tile,
                                               mc_channel_t& channel, const rect_t& place) {
   scene.target = context_.pictures.pool.Get(QPK_FORMAT_I420, SizeOf(place));
-  if (!scene.target.IsUsable()) return Result(0x11F, Kind::kOutOfPictureMemory);
+  if (!scene.target.IsUsable()) return Result(0x7F, Kind::kOutOfPictureMemory);
 
   tile_work_t work(tile, channel, scene.target.Visible());
   painter_.UpdateLabel(scene, work);

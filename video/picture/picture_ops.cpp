@@ -39,7 +39,7 @@ result_t FillTranslucent(picture_context_t& context, const picture_holder_t& are
                          yuv_colour_t colour, float alpha) {
   const picture_pair_t sheet = {context.pool.Get(QPK_FORMAT_I420, area.Size()),
                                 context.pool.Get(QPK_FORMAT_I400, area.Size())};
-  if (!sheet.colour.IsUsable() || !sheet.alpha.IsUsable()) return Result(0x440, Kind::kOutOfMemory);
+  if (!sheet.colour.IsUsable() || !sheet.alpha.IsUsable()) return Result(0x2A, Kind::kOutOfMemory);
   FillPicture(sheet.colour, colour);
   FillPicture(sheet.alpha, kOpaque);
   QTN_RETURN_IF_FAILED(AlphaOpInPlace(context, AlphaFill::kScale, sheet.alpha, alpha));
@@ -129,7 +129,7 @@ result_t ArrangePicture(picture_context_t& context, arranged_picture_t& out,
 result_t DrawArranged(picture_context_t& context, const picture_holder_t& destination,
                       const arranged_picture_t& arranged, const rect_t& rect,
                       const compose_params_t& params) {
-  if (!destination.Holds(rect)) return Result(0x3E0, Kind::kBadSize);
+  if (!destination.Holds(rect)) return Result(0x85, Kind::kBadSize);
   const rect_t place = MovedBy(arranged.place, OriginOf(rect));
   if (params.fill && place != rect) {
     FillRect(context, destination, params.transparency, rect, params.colour);
@@ -142,7 +142,7 @@ result_t FillRect(picture_context_t& context, const picture_holder_t& picture,
                   const transparency_t& transparency, const rect_t& rect, yuv_colour_t colour) {
   const auto& planes = picture.Descriptor().planes;
   if (!planes[kPlaneY] || !planes[kPlaneU] || !planes[kPlaneV]) return kOk;
-  if (!picture.Holds(rect)) return Result(0x430, Kind::kBadSize);
+  if (!picture.Holds(rect)) return Result(0x91, Kind::kBadSize);
   if (IsEmpty(SizeOf(rect))) return kOk;
 
   const bool translucent =

@@ -15,8 +15,9 @@ struct yuv_colour_t {
   friend bool operator==(const yuv_colour_t&, const yuv_colour_t&) = default;
 };
 
+// Pictures are coded in limited range, whose black is 16 and whose white is 235.
 inline constexpr uint8_t kNoChroma = 0x80;
-inline constexpr yuv_colour_t kBlack = {0x00, kNoChroma, kNoChroma};
+inline constexpr yuv_colour_t kBlack = {0x10, kNoChroma, kNoChroma};
 inline constexpr yuv_colour_t kDarkGrey = {0x28, kNoChroma, kNoChroma};
 
 // An alpha picture is filled with a colour's first value.

@@ -75,6 +75,20 @@ TEST(Converter, PollsAtMostOnceASecond) {
   EXPECT_LE(host.statuses.size(), 2 + seconds);
 }
 
+TEST(Converter, LeavesTheStatusWithTheHostUntilTheNextReport) {
+  const temp_folder_t empty;
+  test_host_t host;
+  const auto converter = MakeConverter(host);
+  ASSERT_EQ(AddTask(*converter, empty.Path(), "", empty.Path()), kOk);
+  ASSERT_EQ(converter->Init(), kOk);
+  PollUntil(*converter, [&] { return !host.statuses.empty() && host.statuses.back().result; });
+  EXPECT_TRUE(host.LastBlockIsWhole(QTN_MSG_STATUS));
+  EXPECT_EQ(host.statuses.back().result, 614u);
+
+  converter->Poll();
+  EXPECT_TRUE(host.LastBlockIsWhole(QTN_MSG_STATUS));
+}
+
 TEST(Converter, TellsWhetherAFolderIsConverted) {
   const struct {
     std::vector<std::string> files;
@@ -86,7 +100,7 @@ TEST(Converter, TellsWhetherAFolderIsConverted) {
       {{"kelvoro_01.quex", "kelvoro_02.quex"}, 0, kOk, ""},
       {{"0A7E44D93B1C6F20d5E871BC2F49A0D7.quex", "03F9C61B7D2E58A4E0C37B96A1D4E25F.quex"}, 0, kOk},
       {{"Quex-Talk.mp4", "audio_only.m4a"}, 100, kOk, "Quex-Talk.mp4"},
-      {{"playback.m3u", "part1.mp4"}, 100, 614, "quex_0.mp4"},
+      {{"playback.m3u", "part1.mp4", "audio_only_2.m4a"}, 100, 614, "quex_0.mp4"},
       {{"playback.m3u"}, -1, 614, ""},
   };
   test_host_t host;
@@ -102,7 +116,10 @@ TEST(Converter, TellsWhetherAFolderIsConverted) {
     EXPECT_EQ(converter->Get(QTN_CONVERT_GET_FOLDER_STATE, &info, &record), kOk);
     EXPECT_EQ(info.percent, percent);
     EXPECT_EQ(info.result, result);
-    EXPECT_EQ(info.flag, std::ranges::count(files, "audio_only.m4a"));
+    // Under any number it took.
+    EXPECT_EQ(info.flag, std::ranges::count_if(files, [](const std::string& file) {
+                return file.starts_with("audio_only");
+              }));
     EXPECT_EQ(record ? std::filesystem::path(record->text).filename().string() : "", answer);
   }
   qtnPathInfo missing = PathInfo("/no/such/folder/");

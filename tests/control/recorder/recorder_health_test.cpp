@@ -80,6 +80,29 @@ TEST_F(RecorderHealth, ReportsAtOnceAndThenEveryHalfMinuteWhileRunning) {
   EXPECT_EQ(host_.reports.size(), 1u);
 }
 
+TEST_F(RecorderHealth, LeavesTheReportWithTheHostUntilTheNextOne) {
+  const auto expect_whole_blocks = [&] {
+    for (const uint32_t msg : {QTN_MSG_REPORT, QTN_MSG_STATUS}) {
+      EXPECT_TRUE(host_.LastBlockIsWhole(msg)) << "message " << msg;
+    }
+  };
+  Start(1000);
+  PushAudio(1000);
+  recorder_->Poll();
+  ASSERT_EQ(host_.reports.size(), 1u);
+  expect_whole_blocks();
+  recorder_->Poll();
+  EXPECT_EQ(host_.reports.size(), 1u);
+  expect_whole_blocks();
+
+  NextReport();
+  ASSERT_EQ(host_.reports.size(), 1u);
+  EXPECT_EQ(host_.last_payloads.at(QTN_MSG_REPORT), host_.reports.back() + '\0');
+  expect_whole_blocks();
+  Stop();
+  expect_whole_blocks();
+}
+
 TEST_F(RecorderHealth, StallsShowInTheReportOnly) {
   const auto has_stall = [](int32_t code) {
     return MatchesRegex(Format(".*;E=[0-9]+,%d,.*", code));

@@ -194,6 +194,24 @@ TEST_F(RawFormat, AppendingCutsOffWhatACrashLeftHalfWrittenAndNothingElse) {
   EXPECT_EQ(ReadFile(path_), Chunk(3, 1, "Ann") + Chunk(5, 2, "Hello"));
 }
 
+TEST_F(RawFormat, TheCutAfterACrashGoesByTheFramingWhateverThePayloadsHold) {
+  // Coded video can hold a run of bytes shaped like a record.
+  const std::string inner = Record(16, 2, 4, "fake");
+  const std::string last = "[[" + inner + "]]";
+  const std::string whole = HeaderBlock() + Record(16, 1, last.size(), last);
+  const std::string torn_payload = std::string(100, 'x') + inner + std::string(19840, 'y');
+  const std::string torn = Record(16, 3, torn_payload.size(), torn_payload);
+  const size_t after_inner = 52 + 100 + inner.size();
+  // Only a header; cut just after what looks like a record, and so ending in an end marker; and
+  // some bytes after that.
+  for (const size_t torn_size : {size_t{30}, after_inner, after_inner + 8}) {
+    WriteFile(path_, whole + torn.substr(0, torn_size));
+    io_write_mgr_t file(path_, result_);
+    EXPECT_EQ(AppendRecord(file, "new"), kOk);
+    EXPECT_THAT(ReadRecords(), ElementsAre("1:" + last, "1:new")) << torn_size;
+  }
+}
+
 TEST_F(RawFormat, ChunkReaderFollowsChainsAndDistrustsLengths) {
   const std::string chain = "one" + Words({2, 0x80000001}) + "22" + Words({4, 1}) + "last";
   WriteFile(path_, Chunk(3, 0x80000001, chain) + Chunk(0, 0, "") + "junk" +
@@ -297,6 +315,8 @@ TEST_F(Tags, CheckerTakesTheLongestLineOfAFile) {
     EXPECT_EQ(Verify(path_), result) << lines;
   }
   EXPECT_EQ(Verify(folder_ / "kelvoro_03.quex"), kOk);
+  std::filesystem::remove(path_);
+  EXPECT_EQ(Verify(path_), 0xE6009Cu);
 }
 
 TEST_F(Tags, AnyNameVerifiesAlsoAfterALineThatWasCutShort) {

@@ -245,6 +245,30 @@ TEST(IndexScan, ADamagedChunkCostsOnlyItselfAndIsLogged) {
   }
 }
 
+// The read calls that this process has made of the system so far.
+uint64_t SystemReadsSoFar() {
+  const std::string counts = ReadFile("/proc/self/io");
+  const std::string field = "syscr: ";
+  return std::stoull(counts.substr(counts.find(field) + field.size()));
+}
+
+TEST(IndexScan, DamageCostsNoMoreThanReadingIt) {
+  constexpr size_t kMebibyte = 1 << 20;
+  // A marker across the boundary of the first block read, and a long run of zeros.
+  for (const size_t damage : {kMebibyte - 1, 16 * kMebibyte}) {
+    scanned_script_t script;
+    script.bytes.append(damage, '\0');
+    script.Layout(1300, QTN_LAYOUT_GALLERY, CameraColumn(2));
+
+    const uint64_t reads_before = SystemReadsSoFar();
+    ASSERT_EQ(script.Scan(), kOk);
+    // A byte at a time, through a buffer of some KiB, would make thousands.
+    EXPECT_LT(SystemReadsSoFar() - reads_before, 200u) << damage;
+    EXPECT_EQ(script.At(1300).count, 2) << damage;
+    EXPECT_THAT(script.Log(), HasSubstr("H880]"));
+  }
+}
+
 TEST(IndexScan, AFileCutShortIsReadUpToItsLastWholeChunk) {
   scanned_script_t script;
   script.Layout(1000, QTN_LAYOUT_GALLERY, CameraColumn(3));

@@ -40,9 +40,10 @@ TEST(WebVtt, KeepsCaptionsAtTheStartOfAPartAndAfterAPauseOfNoLength) {
             "100:00:00.001 --> 100:00:00.011\nlate\n\n");
 }
 
-TEST(WebVtt, NoCaptionBreaksItsCueOrForgesAnother) {
+TEST(WebVtt, NoCaptionBreaksItsCueForgesAnotherOrReadsAsMarkup) {
   const std::pair<std::string, std::string> cases[] = {
-      {"a <b> & c -> d\nsecond line", "a <b> & c -> d\nsecond line"},
+      {"1 < 2 & 3\n<b>bold</b> -> d", "1 &lt; 2 &amp; 3\n&lt;b&gt;bold&lt;/b&gt; -&gt; d"},
+      {"&gt; is &amp;gt;", "&amp;gt; is &amp;amp;gt;"},
       {"\n\none\n\n\ntwo\n", "one\ntwo"},
       {"one\r\n\r\ntwo\r\rthree\n\r\nfour", "one\r\ntwo\rthree\nfour"},
       {"x\n\n00:00:09.000 --> 00:00:10.000\ny", "x\n00:00:09.000 --&gt; 00:00:10.000\ny"},

@@ -113,6 +113,25 @@ TEST(ChannelStore, PlacesEachKindOfPictureInsideItsTile) {
   EXPECT_EQ(store.GetNamePic2At(kAnn, 1, {0, 0, 1000, 360}).rect, (rect_t{400, 150, 200, 60}));
 }
 
+TEST(ChannelStore, FilesPicturesOfTheHostsOwnKindsAsLabels) {
+  channel_info_mgr_t store;
+  store.SetNamePic(kAnn, Picture(100, 7, "seven"));
+  store.SetNamePic(kBob, Picture(100, -3, "minus three"));
+  store.SetNamePic(kBob, Picture(200, QTN_USER_LABEL, "label"));
+  store.RemoveNamePicAt(kAnn, 300, 9);
+  const auto label = [&](channel_key_t key, int64_t time) {
+    return std::string(
+        AsText(store.GetNamePic0At(key, time, kTile, LabelAlignment::kLeft).picture));
+  };
+
+  EXPECT_EQ(label(kAnn, 150), "seven");
+  EXPECT_EQ(label(kAnn, 300), "");
+  EXPECT_EQ(label(kBob, 150), "minus three");
+  EXPECT_EQ(label(kBob, 250), "label");
+  EXPECT_FALSE(store.GetNamePic1At(kAnn, 150, kTile).HasPicture());
+  EXPECT_FALSE(store.GetNamePic2At(kAnn, 150, kTile).HasPicture());
+}
+
 TEST(ChannelStore, RefusesAPictureOutsideItsTileAndLogsTenOfThem) {
   const logged_run_t run;
   channel_info_mgr_t store;

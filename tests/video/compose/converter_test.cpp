@@ -35,21 +35,50 @@ TEST(PacketQueue, APacketStampedLaterHoldsUpNoneThatIsDue) {
 
 class Composing : public with_module_t {};
 
-TEST_F(Composing, ATileIsScaledAgainOnlyWhenItsPictureOrItsSizeChanges) {
-  const picture_pair_t source = {FlatPicture(kSmall, {50, 128, 128})};
-  const picture_holder_t canvas = FlatPicture({256, 192}, kBlack);
-  scaled_picture_t scaled;
-  const auto draw = [&](const rect_t& rect) {
-    EXPECT_EQ(scaled.Draw(context_, canvas, source, rect, {}), kOk);
-    return FrameOf(canvas).At(OriginOf(rect)).y;
+// A flat source drawn through a scaled picture, as a tile's picture is.
+class ScaledTile : public Composing {
+ protected:
+  uint8_t Draw(const rect_t& rect) {
+    EXPECT_EQ(scaled_.Draw(context_, canvas_, source_, rect, {}), kOk);
+    return FrameOf(canvas_).At(OriginOf(rect)).y;
+  }
+  void Paint(uint8_t luma) { FillPicture(source_.colour, {luma, 128, 128}); }
+
+  const picture_pair_t source_ = {FlatPicture(kSmall, {50, 128, 128})};
+  const picture_holder_t canvas_ = FlatPicture({256, 192}, kBlack);
+  scaled_picture_t scaled_;
+};
+
+TEST_F(ScaledTile, IsScaledAgainOnlyWhenItsPictureOrItsSizeChanges) {
+  EXPECT_EQ(Draw({0, 0, 128, 96}), 50);
+  Paint(100);
+  EXPECT_EQ(Draw({128, 96, 128, 96}), 50);
+  EXPECT_EQ(Draw({0, 0, 32, 24}), 100);
+  Paint(150);
+  scaled_.Forget();
+  EXPECT_EQ(Draw({0, 0, 32, 24}), 150);
+}
+
+TEST_F(ScaledTile, ANewPictureIsScaledAheadInTheWayTheLastWasDrawn) {
+  constexpr rect_t kTile = {0, 0, 128, 96};
+  constexpr rect_t kSmallerTile = {0, 0, 96, 72};
+  const auto renew_then_paint = [&](uint8_t renewed, uint8_t painted) {
+    scaled_.Forget();
+    Paint(renewed);
+    EXPECT_EQ(scaled_.Renew(context_, source_), kOk);
+    Paint(painted);
   };
-  EXPECT_EQ(draw({0, 0, 128, 96}), 50);
-  FillPicture(source.colour, {100, 128, 128});
-  EXPECT_EQ(draw({128, 96, 128, 96}), 50);
-  EXPECT_EQ(draw({0, 0, 32, 24}), 100);
-  FillPicture(source.colour, {150, 128, 128});
-  scaled.Forget();
-  EXPECT_EQ(draw({0, 0, 32, 24}), 150);
+
+  // Before the first draw there is no way to go by.
+  renew_then_paint(50, 60);
+  EXPECT_EQ(Draw(kTile), 60);
+  renew_then_paint(100, 150);
+  EXPECT_EQ(Draw(kTile), 100);
+  EXPECT_EQ(Draw(kSmallerTile), 150);
+  // Nor after a picture that was not drawn, as a hidden tile's is not.
+  renew_then_paint(110, 120);
+  renew_then_paint(130, 140);
+  EXPECT_EQ(Draw(kSmallerTile), 140);
 }
 
 TEST_F(Composing, ASecondStreamBecomesAnOverlayWithItsMaskAsAlpha) {

@@ -101,7 +101,7 @@ TEST_F(BitmapDecoding, MakesAnOpaqueBlackPictureOfABareHeader) {
   const std::string file = MakeBitmap({6, 4}, 32, [](point_t) { return kRed; });
   ASSERT_EQ(Load(file), kOk);
   ASSERT_EQ(Load(file.substr(0, 54)), kOk);
-  EXPECT_EQ(FrameOf(picture_.colour).BoundsOf({0, 128, 128}, 0), (rect_t{0, 0, 6, 4}));
+  EXPECT_EQ(FrameOf(picture_.colour).BoundsOf({16, 128, 128}, 0), (rect_t{0, 0, 6, 4}));
   EXPECT_THAT(picture_.alpha.Row(kPlaneY, 3), testing::Each(255));
 }
 

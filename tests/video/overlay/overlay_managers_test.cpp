@@ -153,7 +153,8 @@ TEST_F(TimeStamp, StandsInTheCornerOfACanvasThatHasRoomForIt) {
   ASSERT_EQ(stamp_.UpdateTimeStamp(5000, kCanvasSize), kOk);
   stamp_.Draw(canvas_);
   const frame_t frame = FrameOf(canvas_);
-  EXPECT_EQ(frame.BoundsOf({kGrey.y / 2, 128, 128}, 1), (rect_t{384, 320, 240, 32}));
+  EXPECT_EQ(frame.BoundsOf({(kGrey.y + kVideoBlack) / 2, 128, 128}, 1),
+            (rect_t{384, 320, 240, 32}));
   const rect_t text = frame.BoundsOf({255, 128, 128}, 40);
   EXPECT_TRUE(Contains({395, 328, 218, 16}, text) && text.width > 210 && text.height > 12);
 }

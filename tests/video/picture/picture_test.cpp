@@ -153,7 +153,8 @@ TEST_F(PictureOps, BlendsByAlphaOnlyWhenAskedTo) {
 
   EXPECT_EQ(BoundsOf(canvas_, {138, 184, 119}), (rect_t{0, 0, 8, 8}));
   EXPECT_EQ(BoundsOf(canvas_, kWhite), (rect_t{8, 0, 8, 8}));
-  EXPECT_EQ(BoundsOf(canvas_, {33, 218, 114}), (rect_t{16, 0, 8, 8}));
+  // A fifth of the way from blue (41, 240, 110) to black (16, 128, 128).
+  EXPECT_EQ(BoundsOf(canvas_, {36, 218, 114}), (rect_t{16, 0, 8, 8}));
   EXPECT_EQ(AlphaOpInPlace(context_, AlphaFill{2}, white.alpha, 1), 0x04A400A7u);
   EXPECT_EQ(AlphaOpInPlace(context_, AlphaFill::kScale, white.colour, 1), 0x048A00A8u);
 }

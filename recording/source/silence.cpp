@@ -1,0 +1,46 @@
+#include "recording/source/silence.h"
+
+#include "pipeline/pcm_format.h"
+#include "recording/format/record_reader.h"
+#include "recording/source/source_base.h"
+
+namespace qTarnel {
+
+bool IsMixedSound(const sample_if& sample) {
+  return sample.GetMediaType().IsAudio() && sample.GetInfo().channel == kMeetingAudioChannel;
+}
+
+result_t silence_t::Adopt(sample_if& packet) {
+  const writable_bytes_t side = packet.SideBytes();
+  if (IsReady() && std::ranges::equal(side, sample_.SideBytes())) return kOk;
+  QTN_RETURN_IF_FAILED(sample_.CopyFrom(packet));
+  sample_.SetFlags(kSampleSilence);
+  const pcm_format_t pcm = PcmFormatOf(LoadPrefix<audio_side_info_t>(side));
+  bytes_per_packet_ = pcm.BytesPerSecond() / kPacketsPerSecond;
+  return kOk;
+}
+
+void silence_t::AdoptFirstIn(const std::string& media_path) {
+  result_t result = kOk;
+  record_file_t file(media_path, result);
+  if (Failed(result)) return;
+  record_reader_t reader(file);
+  // Damage that the reader cannot get past ends the search, as it ends the conversion's reading.
+  for (int64_t position = -1; file.Position() > position && file.Position() < file.End();) {
+    position = file.Position();
+    sample_t* sample = nullptr;
+    reader.ReadRecord(sample);
+    if (sample != nullptr && IsMixedSound(*sample)) {
+      Adopt(*sample);
+      return;
+    }
+  }
+}
+
+sample_t& silence_t::PacketAt(int64_t time) {
+  sample_.SetTimes({time, 1});
+  sample_.SetLength(bytes_per_packet_);
+  return sample_;
+}
+
+}  // namespace qTarnel

@@ -1,0 +1,108 @@
+// The media file's records, read back in the order of their times.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "pipeline/channel_key.h"
+#include "recording/format/framing.h"
+#include "recording/format/record_writer.h"
+#include "recording/source/time_order.h"
+#include "tests/support/files.h"
+#include "tests/support/logged_run.h"
+
+namespace qTarnel {
+namespace {
+
+constexpr int64_t kMiB = int64_t{1} << 20;
+const std::map<char, int32_t> kChannels = {{'a', kMeetingAudioChannel},
+                                           {'v', QTN_CHANNELS_PER_PARTICIPANT},
+                                           {'w', 2 * QTN_CHANNELS_PER_PARTICIPANT}};
+
+// A packet of a channel ('a' the mixed sound, 'v' and 'w' cameras), or '|' a marker of a resume.
+struct written_t {
+  char channel;
+  int64_t time;
+  int64_t bytes = 4;
+};
+
+void Write(record_writer_t& writer, const written_t& record) {
+  if (record.channel == '|') {
+    EXPECT_EQ(writer.WriteMarkerRecord(kResumeMarker, record.time), kOk);
+    return;
+  }
+  result_t result = kOk;
+  sample_t sample(record.bytes, result);
+  sample.SetMediaType({record.channel == 'a' ? QTN_MEDIA_PCM : QTN_MEDIA_H264});
+  sample.SetTimes({record.time, 0});
+  sample.SetInfo({.channel = kChannels.at(record.channel)});
+  EXPECT_EQ(writer.WriteRecord(sample), kOk);
+}
+
+// Writes the records in this order and reads them back: each as its channel and its time.
+std::string Reordered(const std::vector<written_t>& records) {
+  const temp_folder_t folder;
+  {
+    result_t result = kOk;
+    io_write_mgr_t file(folder / kMediaFileName, result);
+    EXPECT_EQ(result, kOk);
+    record_writer_t writer(file);
+    for (const written_t& record : records) Write(writer, record);
+  }
+  const logged_run_t run;
+  result_t result = kOk;
+  record_reader_set_t readers({.recording_folder = folder.Path()}, result);
+  EXPECT_EQ(result, kOk);
+  time_order_t order(readers);
+  std::string read;
+  for (sample_t* sample = nullptr; KindOf(result = order.ReadNext(sample)) != Kind::kEndOfInput;) {
+    if (sample == nullptr) {
+      read += KindOf(result) == Kind::kSegmentStart ? "| " : "? ";
+      continue;
+    }
+    for (const auto& [letter, channel] : kChannels) {
+      if (sample->GetInfo().channel == channel) read += letter;
+    }
+    read += std::to_string(sample->GetTimes().time1) + " ";
+  }
+  EXPECT_TRUE(order.IsEmpty());
+  return read;
+}
+
+TEST(TimeOrder, PutsTheChannelsInOrderOfTimeButNeverAcrossAMarker) {
+  EXPECT_EQ(Reordered({{'a', 1000},
+                       {'a', 1010},
+                       {'a', 1020},
+                       {'a', 1030},
+                       {'a', 1040},
+                       {'v', 1000},
+                       {'v', 1040},
+                       {'w', 990}}),
+            "w990 a1000 v1000 a1010 a1020 a1030 a1040 v1040 ");
+  EXPECT_EQ(Reordered({{'a', 1000}, {'a', 1010}, {'|', 1020}, {'v', 1005}, {'a', 1020}}),
+            "a1000 a1010 | v1005 a1020 ");
+}
+
+TEST(TimeOrder, KeepsEachChannelsOwnOrder) {
+  // A camera whose clock goes back, and one with a damaged time.
+  EXPECT_EQ(Reordered({{'v', 1000}, {'v', 1040}, {'v', 1020}, {'a', 1030}}),
+            "v1000 a1030 v1040 v1020 ");
+  EXPECT_EQ(Reordered({{'a', 1000}, {'v', 1000 + (int64_t{1} << 20)}, {'a', 1010}, {'v', 1040}}),
+            "a1000 v1049576 a1010 v1040 ");
+}
+
+TEST(TimeOrder, LetsAllOutBeforeAClockThatWasSetBack) {
+  EXPECT_EQ(Reordered({{'a', 10000}, {'a', 11000}, {'a', 12000}, {'a', 13000}, {'w', 2000}}),
+            "a10000 a11000 a12000 a13000 w2000 ");
+}
+
+TEST(TimeOrder, HoldsNoMoreThanItsBoundOfBytes) {
+  constexpr int64_t kLarge = 4 * kMiB;
+  static_assert(time_order_t::kMostHeldBytes == 8 * kLarge);
+  std::vector<written_t> records;
+  for (int64_t time = 1000; time <= 1320; time += 40) records.push_back({'v', time, kLarge});
+  records.push_back({'a', 990});
+  EXPECT_EQ(Reordered(records), "v1000 v1040 a990 v1080 v1120 v1160 v1200 v1240 v1280 v1320 ");
+}
+
+}  // namespace
+}  // namespace qTarnel
