@@ -196,6 +196,7 @@ status_t decoder_t::ShowWithoutPacket(const qpkShowRequest& request, qpkPicture&
   out = {.format = QPK_FORMAT_I420, .info = out.info, .info_length = out.info_length};
   if (pool_ == nullptr) return kNotInitialized;
   if (request.flush != 0) display_.Flush();
+  display_.HaveAllBefore(request.all_given_before);
   const image_t* due = display_.TakeDue(request.until);
   if (due == nullptr) return kOk;
   QPK_RETURN_IF_FAILED(Keep(*due));

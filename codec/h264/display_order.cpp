@@ -19,6 +19,8 @@ status_t display_order_t::Add(const image_t& picture, const picture_place_t& pla
     next_order_ = place.order;
   }
   if (shown_ && !shown_->ComesBefore(sequence_, place.order)) {
+    // Whatever the times say, they do not say which pictures may leave.
+    times_rise_ = false;
     return {QPK_ERROR_DAMAGED, "a picture came after its turn to be shown"};
   }
   const auto at = std::ranges::find_if(pictures_, [&](const waiting_t& waiting) {
@@ -28,9 +30,11 @@ status_t display_order_t::Add(const image_t& picture, const picture_place_t& pla
     return {QPK_ERROR_DAMAGED, "two pictures have one place in display order"};
   }
   NoteStep(place.order);
+  NoteTime(at, time);
 
   if (static_cast<size_t>(at - pictures_.begin()) < ready_) ++ready_;
-  pictures_.insert(at, {.sequence = sequence_, .order = place.order, .borrowed = &picture});
+  pictures_.insert(
+      at, {.sequence = sequence_, .order = place.order, .time = time, .borrowed = &picture});
   times_.insert(std::ranges::upper_bound(times_, time), time);
 
   while (pictures_.size() - ready_ > place.reorder_depth) MakeReady();
@@ -40,6 +44,19 @@ status_t display_order_t::Add(const image_t& picture, const picture_place_t& pla
     MakeReady();
   }
   return kOk;
+}
+
+// Its neighbours in display order must not have been taken later before it, or earlier after it.
+void display_order_t::NoteTime(std::deque<waiting_t>::const_iterator at, int64_t time) {
+  const waiting_t* before = at != pictures_.begin() ? &at[-1] : shown_ ? &*shown_ : nullptr;
+  if (before != nullptr && before->sequence == sequence_ && before->time > time)
+    times_rise_ = false;
+  if (at != pictures_.end() && at->sequence == sequence_ && at->time < time) times_rise_ = false;
+}
+
+// A picture that goes before one taken at this time was taken earlier, and is here.
+void display_order_t::HaveAllBefore(int64_t time) {
+  while (times_rise_ && ready_ < pictures_.size() && pictures_[ready_].time <= time) MakeReady();
 }
 
 void display_order_t::MakeReady() {

@@ -3,6 +3,10 @@
 // The packets' times wait beside the pictures, and a ready picture leaves with the earliest of them
 // once that time is due, so that pictures and times rise together even where a host stamped its
 // packets in decoding order.
+//
+// Where the times have risen with the pictures so far, they are the times the pictures were taken.
+// Then a caller that has given every packet of a time before T may let out the pictures taken up to
+// T: one that goes before them was taken earlier, and has been given.
 #pragma once
 
 #include <deque>
@@ -26,6 +30,8 @@ class display_order_t {
   void Settle();
   // Nothing comes before what waits now.
   void Flush() { ready_ = pictures_.size(); }
+  // Every packet of a time before this one has been added.
+  void HaveAllBefore(int64_t time);
   void Clear();
 
   size_t Count() const { return pictures_.size(); }
@@ -36,6 +42,7 @@ class display_order_t {
   struct waiting_t {
     uint32_t sequence;  // counts the stream's sequences
     int64_t order;
+    int64_t time;  // of its own packet
     const image_t* borrowed;
     image_buffer_t copy;
 
@@ -47,6 +54,7 @@ class display_order_t {
 
   void MakeReady();
   void NoteStep(int64_t order);
+  void NoteTime(std::deque<waiting_t>::const_iterator at, int64_t time);
 
   std::deque<waiting_t> pictures_;  // in display order
   size_t ready_ = 0;                // from the front
@@ -58,6 +66,7 @@ class display_order_t {
   // stream's smallest step of the order count needs no wait.
   std::optional<int64_t> next_order_;
   int64_t step_ = 0;
+  bool times_rise_ = true;  // with the pictures, in each sequence
   std::vector<image_buffer_t> spare_;
 };
 

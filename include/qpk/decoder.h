@@ -69,8 +69,12 @@ struct qpkShowRequest {
   // Not 0: nothing that comes later may go before what waits now, as at the end of a stream.
   uint32_t flush;
   uint32_t reserved;
+  // The caller has given every packet of an earlier time. So long as the times of a stream have
+  // risen with its pictures, they are the times that the pictures were taken, and the pictures
+  // taken up to this time need wait for nothing more: one that goes before them was taken earlier.
+  int64_t all_given_before = INT64_MIN;
 };
-static_assert(sizeof(qpkShowRequest) == 16);
+static_assert(sizeof(qpkShowRequest) == 24 && offsetof(qpkShowRequest, all_given_before) == 16);
 
 struct qpkWaitingPictures {
   uint32_t count;  // decoded, and not given out yet

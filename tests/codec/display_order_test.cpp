@@ -99,6 +99,26 @@ TEST(DisplayOrderTimes, RiseWithThePicturesThoughTheyWereStampedInDecodingOrder)
   EXPECT_EQ(order.NextTime(), 3);
 }
 
+// I0 P3 B1: stamped when taken, and in decoding order.
+TEST(DisplayOrderTimes, PicturesTakenBeforeAllThatIsGivenNeedNotWaitForTheirDepth) {
+  for (const bool stamped_when_taken : {true, false}) {
+    SCOPED_TRACE(stamped_when_taken);
+    qpk::display_order_t order;
+    qpk::image_buffer_t decoded;
+    const qpk::image_t& image = decoded.Reshape(kSize, QPK_FORMAT_I420);
+    int64_t decoded_as = 0;
+    for (const int64_t count : {0, 6, 2}) {
+      const int64_t time = stamped_when_taken ? count * 20 : decoded_as++ * 40;
+      ASSERT_EQ(order.Add(image, {.order = count, .reorder_depth = 3}, time).code, QPK_OK);
+      order.Settle();
+    }
+    order.HaveAllBefore(40);
+    const bool left = order.TakeDue(40) != nullptr;
+    EXPECT_EQ(left, stamped_when_taken);
+    EXPECT_EQ(order.Count(), stamped_when_taken ? 1u : 3u);
+  }
+}
+
 TEST(DisplayOrderTimes, APictureAfterItsTurnOrInAnothersPlaceIsRefused) {
   qpk::display_order_t order;
   qpk::image_buffer_t decoded;

@@ -1,5 +1,6 @@
 // Streams with B-frames come out in display order. A host pushes their packets in decoding order,
-// as the encoder gives them, and stamps each with the time that its picture was taken.
+// as the encoder gives them, and stamps each with the time that its picture was taken: a B-frame
+// comes after the later picture that it builds on, and after the sound of its own time.
 #include <gmock/gmock.h>
 
 #include <filesystem>
@@ -85,28 +86,21 @@ showing_t RecordAndConvert(const clip_t& clip, bool as_screen) {
 
 class DisplayOrder : public testing::TestWithParam<stream_case_t> {};
 
-// The n-th frame in display order is stamped with the time of the n-th decoding slot plus the
-// first frame's wait. So each frame is due as much later as the same frame of the clip without
-// B-frames, and must be shown as much later.
+// Each picture is stamped with the time it was taken, as a clip without B-frames is. So each is due
+// at the same frame as there, although its packet may come later than those of later pictures.
 TEST_P(DisplayOrder, EveryFrameShowsTheOneDueAtItsTime) {
-  const clip_t& clip = ClipOf(GetParam());
-  const int delay = clip.frames.at(0).shown_after;
-  ASSERT_GT(delay, 0);
   const showing_t due =
       RecordAndConvert(MakeClip("testsrc2=r=25", kClipSize, kClipFrames), GetParam().as_screen);
-  const showing_t shown = RecordAndConvert(clip, GetParam().as_screen);
+  const showing_t shown = RecordAndConvert(ClipOf(GetParam()), GetParam().as_screen);
   ASSERT_EQ(shown.frames.size(), due.frames.size());
-  // A segment's first picture is special: it is shown with the first sample read, or a screen's
-  // is left out. From the next on, a frame shows what is due by its time.
-  const auto first = std::ranges::find_if(due.psnr, [](double psnr) { return psnr > kLeastPsnr; });
   int compared = 0;
-  for (auto output = first - due.psnr.begin() + 1 + delay; output < std::ssize(shown.frames);
-       ++output) {
-    EXPECT_EQ(shown.frames[output], due.frames[output - delay]) << "frame " << output;
+  for (size_t output = 0; output < shown.frames.size(); ++output) {
+    if (due.psnr[output] < kLeastPsnr) continue;
+    EXPECT_EQ(shown.frames[output], due.frames[output]) << "frame " << output;
     EXPECT_GT(shown.psnr[output], kLeastPsnr) << "frame " << output;
     ++compared;
   }
-  EXPECT_GE(compared, kClipFrames - delay - 2);
+  EXPECT_GE(compared, kClipFrames - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,9 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A packet that a host sends twice brings its picture again after later ones have been shown.
 TEST(DisplayOrderFaults, APictureThatComesAfterItsTurnIsLoggedAndKeepsTheRawFiles) {
   clip_t clip = ClipOf({"", {"-profile:v", "main", "-bf", "2"}, false});
-  // The first that is shown sooner after its decoding than the frame before it.
+  // The first that is shown before the frame that comes before it.
   const auto first_b_frame =
-      std::ranges::adjacent_find(clip.frames, std::greater{}, &access_unit_t::shown_after) -
+      std::ranges::adjacent_find(clip.frames, std::greater{}, &access_unit_t::shown_as) -
       clip.frames.begin() + 1;
   ASSERT_LT(first_b_frame, std::ssize(clip.frames));
   clip.frames.insert(clip.frames.begin() + first_b_frame + 1, clip.frames[first_b_frame]);

@@ -28,7 +28,8 @@ bool Run(bytes_t input) {
   }
   decoder.Flush();
   bool shown = false;
-  Require(Succeeded(decoder.ShowDue(INT64_MAX, slot, shown)), "what waits can be given out");
+  Require(Succeeded(decoder.ShowDue(INT64_MAX, INT64_MIN, slot, shown)),
+          "what waits can be given out");
   RequireWhole(slot);
   Require(!decoder.HoldsPictureDue(INT64_MAX), "nothing waits after the end");
   return decoded;

@@ -59,15 +59,16 @@ std::vector<access_unit_t> SplitAccessUnits(const std::string& stream) {
     const size_t start = at + delimiter.size() + 1;
     at = stream.find(delimiter, start);
     const std::string bytes = stream.substr(start, at - start);
-    units.push_back({bytes, bytes.find(idr_slice) != std::string::npos});
+    units.push_back(
+        {bytes, bytes.find(idr_slice) != std::string::npos, static_cast<int32_t>(units.size())});
   }
   return units;
 }
 
-// Encodes the clip again, for its packets' timestamps in frames.
+// Encodes the clip again, for its packets' timestamps in frames, the first being 0.
 void NoteShowingTimes(std::vector<std::string> arguments, std::vector<access_unit_t>& units) {
   arguments.end()[-2] = "framecrc";
-  // The lines read "0,         -1,          4,        1,      834, 0x4852a1d4, ...": the stream,
+  // The lines read "0,         -2,          4,        1,      834, 0x4852a1d4, ...": the stream,
   // the decoding time, the showing time.
   std::istringstream lines(Ffmpeg(arguments));
   auto unit = units.begin();
@@ -79,7 +80,7 @@ void NoteShowingTimes(std::vector<std::string> arguments, std::vector<access_uni
     int decoded = 0;
     int shown = 0;
     fields >> stream >> comma >> decoded >> comma >> shown;
-    (unit++)->shown_after = shown - decoded;
+    (unit++)->shown_as = shown;
   }
   if (unit != units.end()) throw std::runtime_error("ffmpeg gave too few timestamps");
 }

@@ -87,9 +87,9 @@ size_t MostLike(const frame_t& frame, const std::vector<frame_t>& candidates);
 struct access_unit_t {
   std::string bytes;  // Annex B; a key frame carries its parameter sets
   bool key = false;
-  // Frames from its decoding to its showing, by ffmpeg's timestamps: more than 0 for B-frames and
-  // the frames that they build on.
-  int32_t shown_after = 0;
+  // Its place in display order, by ffmpeg's timestamps: not its place in the clip where B-frames
+  // come after the frames they build on.
+  int32_t shown_as = 0;
 };
 
 struct clip_t {

@@ -105,9 +105,10 @@ result_t qtnCVideoDec::Decode(const media_packet_t& packet, overlay_slot_t& slot
   return result;
 }
 
-result_t qtnCVideoDec::ShowDue(int64_t time, overlay_slot_t& slot, bool& shown) {
+result_t qtnCVideoDec::ShowDue(int64_t time, int64_t all_given_before, overlay_slot_t& slot,
+                               bool& shown) {
   overlay_slot_t due;
-  const result_t result = Show({.until = time}, due);
+  const result_t result = Show({.until = time, .all_given_before = all_given_before}, due);
   shown = due.colour.HasPlanes();
   if (shown) slot = due;
   return result;

@@ -55,9 +55,10 @@ class qtnCVideoDec : public codec_owner_t {
   bool HoldsPictureDue(int64_t time) const {
     return waiting_.count > 0 && waiting_.next_time <= time;
   }
-  // Gives out the waiting pictures that are due, as `Decode` does. Leaves the slot as it is when
-  // none is given out, and says so.
-  result_t ShowDue(int64_t time, overlay_slot_t& slot, bool& shown);
+  // Gives out the waiting pictures that are due, as `Decode` does, now that every packet of a time
+  // before `all_given_before` has been decoded. Leaves the slot as it is when none is given out,
+  // and says so.
+  result_t ShowDue(int64_t time, int64_t all_given_before, overlay_slot_t& slot, bool& shown);
   // Nothing that the stream brings later goes before the pictures that wait, as at its end.
   void Flush();
 

@@ -120,7 +120,8 @@ bool channel_set_t::HoldsPictureDue(const mc_channel_t& channel, int64_t time) {
 result_t channel_set_t::ShowHeldPicture(decode_job_t& job) {
   mc_channel_t& channel = *job.channel;
   bool shown = false;
-  const result_t result = channel.decoder->ShowDue(job.time, channel.picture, shown);
+  const result_t result =
+      channel.decoder->ShowDue(job.time, job.all_given_before, channel.picture, shown);
   job.status = channel.decoder->Status();
   if (shown) {
     channel.scaled.Forget();

@@ -80,7 +80,7 @@ result_t channel_set_t::Enqueue(const media_packet_t& packet, int32_t id) {
   return result;
 }
 
-void channel_set_t::DecodeDuePackets(int64_t time) {
+void channel_set_t::DecodeDuePackets(int64_t time, int64_t all_given_before) {
   context_.AdoptSegmentSizes();
   jobs_.clear();
   for (auto& [id, channel] : channels_) {
@@ -88,6 +88,7 @@ void channel_set_t::DecodeDuePackets(int64_t time) {
     channel.Clear(kChannelFirstShare);
     if (channel.queue.CountDue(time) > 0 || HoldsPictureDue(channel, time)) {
       jobs_.push_back(MakeJob(channel));
+      jobs_.back().all_given_before = all_given_before;
     }
   }
 

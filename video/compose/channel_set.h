@@ -27,7 +27,9 @@ class channel_set_t : no_copy {
 
   result_t PushPacket(const media_packet_t& packet);
   // A packet that fails is logged and leaves its channel without a picture.
-  void DecodeDuePackets(int64_t time);
+  // Every packet of a time before `all_given_before` has been pushed: the source hands on its
+  // records in the order of their times.
+  void DecodeDuePackets(int64_t time, int64_t all_given_before = INT64_MIN);
   // When channels have come since the last call, frees the shared screens that are long over.
   void ExpireIdleChannels(int64_t time, int32_t keep);
   void Reset(ResetKind kind);
@@ -46,7 +48,8 @@ class channel_set_t : no_copy {
   struct decode_job_t {
     mc_channel_t* channel;
     int64_t time = INT64_MAX;  // of the frame: pictures due later wait in the decoder
-    bool share_pending;        // as the set's flag stood when the decoding began
+    int64_t all_given_before = INT64_MIN;
+    bool share_pending;  // as the set's flag stood when the decoding began
     bool took_first_share = false;
     codec_status_t status;  // the module's answer to the channel's last call
     std::vector<decode_failure_t> failures;
