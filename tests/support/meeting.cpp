@@ -189,22 +189,19 @@ void test_meeting_t::PushSound() {
 
 void test_meeting_t::PushFrames() {
   for (auto& [channel, stream] : streams_) {
-    const auto taken = [&](int32_t picture) {
-      return stream.loop_start + picture * stream.frame_ms;
-    };
     for (;;) {
       const access_unit_t& frame = stream.clip->frames.at(stream.next_frame);
       const int32_t last_taken = std::max(stream.last_taken, frame.shown_as);
-      if (taken(last_taken) > now_) break;
+      if (stream.TakenAt(last_taken) > now_) break;
       video_side_info_t side = stream.side;
       side.channel = channel;
       side.width = stream.clip->size.width;
       side.height = stream.clip->size.height;
       if (frame.key) side.flags |= QTN_VIDEO_KEY_FRAME;
-      Push(stream.type, TextBytes(frame.bytes), BytesOf(side), taken(frame.shown_as));
+      Push(stream.type, TextBytes(frame.bytes), BytesOf(side), stream.TakenAt(frame.shown_as));
       stream.last_taken = last_taken;
       if (++stream.next_frame == stream.clip->frames.size()) {
-        stream.Restart(taken(std::ssize(stream.clip->frames)));
+        stream.Restart(stream.TakenAt(static_cast<int32_t>(stream.clip->frames.size())));
       }
     }
   }

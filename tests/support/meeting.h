@@ -128,6 +128,7 @@ class test_meeting_t : no_copy {
     int32_t last_taken = -1;  // the picture of the clip taken last, by its place in display order
 
     void Restart(int64_t time) { loop_start = time, next_frame = 0, last_taken = -1; }
+    int64_t TakenAt(int32_t picture) const { return loop_start + picture * frame_ms; }
   };
 
   void SetValue(qtnRecordSetId id, void* value);
