@@ -1,6 +1,7 @@
 #include "codec/decoder.h"
 
 #include <atomic>
+#include <utility>
 
 #include "codec/engine.h"
 
@@ -13,7 +14,8 @@ uint64_t NewLinkValue() {
 }
 
 status_t CheckSettings(const qpkDecoderSettings& settings) {
-  if (settings.low_delay == 0) return {QPK_ERROR_UNSUPPORTED, "pictures cannot be reordered"};
+  if (settings.low_delay == 0)
+    return {QPK_ERROR_UNSUPPORTED, "every picture leaves as early as display order lets it"};
   return kOk;
 }
 
@@ -54,28 +56,52 @@ qpkResult decoder_t::Decode(const qpkDecodeInput* input, qpkPicture* out) {
     if (input->count != 1 || packet.data == nullptr || packet.size > INT32_MAX) {
       return {QPK_ERROR_ARGUMENT, "the input is not one packet"};
     }
-    QPK_RETURN_IF_FAILED(DecodePacket({packet.data, packet.size}));
+    const qpkPacketInfo info = packet.info != nullptr && packet.info_length >= sizeof(qpkPacketInfo)
+                                   ? *packet.info
+                                   : qpkPacketInfo{};
+    QPK_RETURN_IF_FAILED(DecodePacket({packet.data, packet.size}, info));
     if (picture_.Image() != nullptr) Describe(*out);
     return kOk;
   });
 }
 
-status_t decoder_t::DecodePacket(bytes_t packet) {
+status_t decoder_t::DecodePacket(bytes_t packet, const qpkPacketInfo& info) {
   packet = AsAnnexB(packet, annex_b_);
   if (packet.empty()) return {QPK_ERROR_DAMAGED, "the packet is no H.264"};
   QPK_RETURN_IF_FAILED(incoming_.TakeFrom(packet));
+  has_fresh_annotations_ = true;
   std::optional<image_t> decoded;
-  if (!packet.empty()) QPK_RETURN_IF_FAILED(stream_.Decode(packet, decoded));
-  if (decoded) return Keep(*decoded);
-  picture_.Share();
-  return kOk;
+  std::optional<picture_place_t> place;
+  if (!packet.empty()) {
+    QPK_RETURN_IF_FAILED(order_.Read(packet, place));
+    QPK_RETURN_IF_FAILED(stream_.Decode(packet, decoded));
+  }
+  if (decoded) QPK_RETURN_IF_FAILED(Order(*decoded, place, info.time));
+  const image_t* due = display_.TakeDue(info.show_until);
+  status_t status = kOk;
+  if (due != nullptr) {
+    status = Keep(*due);
+  } else {
+    picture_.Share();
+  }
+  // The decoder's picture is gone with the next packet.
+  display_.Settle();
+  return status;
+}
+
+status_t decoder_t::Order(const image_t& decoded, const std::optional<picture_place_t>& place,
+                          int64_t time) {
+  // A picture that the headers do not place cannot be put off.
+  const picture_place_t unplaced = {.starts_sequence = true};
+  return display_.Add(decoded, place.value_or(unplaced), time);
 }
 
 // The one copy that a picture needs: the caller may draw on it, so it cannot be a reference frame.
+// What a packet says about its picture goes with the first picture given out after it.
 status_t decoder_t::Keep(const image_t& decoded) {
   QPK_RETURN_IF_FAILED(picture_.Renew(*pool_, decoded.Size()));
   Copy(decoded, *picture_.Image());
-  std::swap(annotations_, incoming_);
+  if (std::exchange(has_fresh_annotations_, false)) std::swap(annotations_, incoming_);
   extras_ = {.place = annotations_.place.value_or(qtnRect{}),
              .mask = annotations_.has_mask ? &annotations_.mask.Descriptor() : nullptr,
              .picture_number = extras_.picture_number + 1,
@@ -152,10 +178,30 @@ qpkResult decoder_t::Control(uint32_t code, void* in, void* out) {
       case QPK_CONTROL_COMPOSE_LAYERS:
         if (in == nullptr) return kNullArgument;
         return ComposeLayers(*static_cast<qpkLayerComposition*>(in));
+      case QPK_CONTROL_SHOW:
+        if (in == nullptr || out == nullptr) return kNullArgument;
+        return ShowWithoutPacket(As<qpkShowRequest>(in), *static_cast<qpkPicture*>(out));
+      case QPK_CONTROL_WAITING:
+        if (out == nullptr) return kNullArgument;
+        *static_cast<qpkWaitingPictures*>(out) = {.count = static_cast<uint32_t>(display_.Count()),
+                                                  .next_time = display_.NextTime().value_or(0)};
+        return kOk;
       default:
         return kUnknownCode;
     }
   });
+}
+
+status_t decoder_t::ShowWithoutPacket(const qpkShowRequest& request, qpkPicture& out) {
+  out = {.format = QPK_FORMAT_I420, .info = out.info, .info_length = out.info_length};
+  if (pool_ == nullptr) return kNotInitialized;
+  if (request.flush != 0) display_.Flush();
+  display_.HaveAllBefore(request.all_given_before);
+  const image_t* due = display_.TakeDue(request.until);
+  if (due == nullptr) return kOk;
+  QPK_RETURN_IF_FAILED(Keep(*due));
+  Describe(out);
+  return kOk;
 }
 
 status_t decoder_t::ComposeLayers(qpkLayerComposition& composition) {

@@ -1,6 +1,8 @@
 // The decoder behind qpkIDecoder.
 #pragma once
 
+#include "codec/h264/display_order.h"
+#include "codec/h264/picture_order.h"
 #include "codec/h264/stream_decoder.h"
 #include "codec/pooled_picture.h"
 #include "codec/reporter.h"
@@ -20,12 +22,14 @@ class decoder_t final : public qpkIDecoder {
   qpkResult Control(uint32_t code, void* in, void* out) override;
 
  private:
-  status_t DecodePacket(bytes_t packet);
+  status_t DecodePacket(bytes_t packet, const qpkPacketInfo& info);
+  status_t Order(const image_t& decoded, const std::optional<picture_place_t>& place, int64_t time);
   status_t Keep(const image_t& decoded);
   void Describe(qpkPicture& out) const;
   status_t SetCanvas(const qpkCanvas& canvas);
   status_t Transcode(int32_t option, const void* value);
   status_t ComposeLayers(qpkLayerComposition& composition);
+  status_t ShowWithoutPacket(const qpkShowRequest& request, qpkPicture& out);
 
   const qpkDecoderType type_;
   const uint64_t link_;
@@ -34,6 +38,9 @@ class decoder_t final : public qpkIDecoder {
   int32_t mode_ = 0;
 
   stream_decoder_t stream_;
+  picture_order_t order_;
+  display_order_t display_;
+  bool has_fresh_annotations_ = false;
   std::vector<uint8_t> annex_b_;
   annotations_t incoming_;
 

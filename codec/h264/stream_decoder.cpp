@@ -79,15 +79,19 @@ status_t stream_decoder_t::Decode(bytes_t packet, std::optional<image_t>& pictur
 
 status_t stream_decoder_t::DecodeOnce(bytes_t packet, std::optional<image_t>& picture) {
   uint8_t* planes[image_t::kColourPlanes] = {};
-  SBufferInfo info = {};
+  SBufferInfo info = {.uiInBsTimeStamp = ++packets_};
   const int state =
       library_->DecodeFrameNoDelay(packet.data(), static_cast<int>(packet.size()), planes, &info);
-  // Above the Baseline profile the library holds a picture back, in case B-frames follow.
+  // Above the Baseline profile the library holds a picture back, in case B-frames follow. Display
+  // order is the caller's business, so the picture comes out at once.
   if (info.iBufferStatus == 0) library_->FlushFrame(planes, &info);
   if (state != dsErrorFree) return FailureOf(state);
 
   picture = info.iBufferStatus != 0 ? PictureOf(planes, info.UsrData.sSystemBuffer) : std::nullopt;
   if (!picture && HoldsSlice(packet)) return {QPK_ERROR_DAMAGED, "the packet is no whole picture"};
+  if (picture && info.uiOutYuvTimeStamp != packets_) {
+    return {QPK_ERROR_CODEC, "the H.264 decoder gave out another packet's picture"};
+  }
   return kOk;
 }
 

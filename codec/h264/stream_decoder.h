@@ -1,4 +1,5 @@
-// One H.264 stream without B-frames, decoded by OpenH264 with no delay.
+// One H.264 stream, decoded by OpenH264 with no delay: each packet gives its own picture, in
+// decoding order.
 #pragma once
 
 #include <memory>
@@ -28,6 +29,7 @@ class stream_decoder_t {
 
   std::unique_ptr<ISVCDecoder, closer_t> library_;
   bool has_failed_ = false;  // since the library was made
+  uint64_t packets_ = 0;     // that the library was given, by which it names their pictures
 };
 
 }  // namespace qpk

@@ -76,6 +76,11 @@ enum qpkControl : uint32_t {
   QPK_CONTROL_COMPOSE_LAYERS = 0x70000011,
   // Decoder: in is a qpkLayerPacket, out a qpkLayerInfo. Decodes nothing.
   QPK_CONTROL_LAYER_INFO = 0x70000013,
+  // Decoder: in is a qpkShowRequest, out a qpkPicture, described as `Decode` describes one when a
+  // picture is given out, and left without planes otherwise.
+  QPK_CONTROL_SHOW = 0x70000021,
+  // Decoder: out is a qpkWaitingPictures.
+  QPK_CONTROL_WAITING = 0x70000022,
   // Both: in is a uint32_t qpkEngine.
   QPK_CONTROL_ENGINE = 0x70000101,
 };

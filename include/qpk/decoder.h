@@ -41,19 +41,47 @@ enum qpkStreamKind : uint32_t {
 };
 
 struct qpkDecoderSettings {
-  uint8_t low_delay = 1;  // each packet gives its own picture: the only way this module works
+  // Each picture leaves as soon as display order lets it: the only way this module works.
+  uint8_t low_delay = 1;
   uint8_t reserved0[11] = {};
   uint32_t stream_kind = QPK_STREAM_ANY;
   uint32_t reserved1[4] = {};
 };
 static_assert(sizeof(qpkDecoderSettings) == 32 && offsetof(qpkDecoderSettings, stream_kind) == 12);
 
+// Pictures leave a decoder in display order, which for a stream with B-frames is not the order of
+// its packets: a picture waits until nothing decoded later can go before it. The packets' times
+// wait too, and each picture leaves with the earliest time that waits, once that is due. Without a
+// qpkPacketInfo every time is 0 and due at once.
 struct qpkPacketInfo {
   uint32_t reserved0[3] = {};
   uint32_t whole_frame = 1;
-  uint32_t reserved1[10] = {};
+  int64_t time = 0;
+  int64_t show_until = INT64_MAX;  // pictures whose time is later wait for a later call
+  uint32_t reserved1[6] = {};
 };
-static_assert(sizeof(qpkPacketInfo) == 56 && offsetof(qpkPacketInfo, whole_frame) == 12);
+static_assert(sizeof(qpkPacketInfo) == 56 && offsetof(qpkPacketInfo, whole_frame) == 12 &&
+              offsetof(qpkPacketInfo, time) == 16 && offsetof(qpkPacketInfo, show_until) == 24);
+
+// The input of QPK_CONTROL_SHOW, which gives out waiting pictures without a packet.
+struct qpkShowRequest {
+  int64_t until;
+  // Not 0: nothing that comes later may go before what waits now, as at the end of a stream.
+  uint32_t flush;
+  uint32_t reserved;
+  // The caller has given every packet of an earlier time. So long as the times of a stream have
+  // risen with its pictures, they are the times that the pictures were taken, and the pictures
+  // taken up to this time need wait for nothing more: one that goes before them was taken earlier.
+  int64_t all_given_before = INT64_MIN;
+};
+static_assert(sizeof(qpkShowRequest) == 24 && offsetof(qpkShowRequest, all_given_before) == 16);
+
+struct qpkWaitingPictures {
+  uint32_t count;  // decoded, and not given out yet
+  uint32_t reserved;
+  int64_t next_time;  // when count is not 0: the time that the next to leave takes
+};
+static_assert(sizeof(qpkWaitingPictures) == 16 && offsetof(qpkWaitingPictures, next_time) == 8);
 
 // One access unit: Annex B, or NAL units with 4-byte lengths.
 struct qpkPacket {
@@ -182,9 +210,10 @@ static_assert(sizeof(qpkFetch) == 16);
 class qpkIDecoder {
  public:
   virtual qpkResult Initialize(const qpkOwner* owner, int32_t mode) = 0;
-  // Describes the packet's picture in `out`: I420 in one pool buffer that starts at planes[0]. The
-  // caller may write into it, and it lives until a later call gives a picture. A packet without a
-  // picture gives the last one again, if there is one. After a failure `out` has no planes.
+  // Describes the newest picture given out in `out`: I420 in one pool buffer that starts at
+  // planes[0]. The caller may write into it, and it lives until a later call gives a picture. A
+  // packet that gives none out gives the last one again, if there is one. After a failure `out`
+  // has no planes.
   // `out->info` is left as it is; when it is a qpkPictureInfo by its length, it is filled.
   virtual qpkResult Decode(const qpkDecodeInput* input, qpkPicture* out) = 0;
   virtual qpkResult SetOption(int32_t option, const void* value) = 0;

@@ -44,7 +44,7 @@ sample_t* time_order_t::NextOf(int32_t channel, int64_t& time) const {
 }
 
 bool time_order_t::IsDue(const held_t& record) const {
-  return record.time <= newest_ - kWindowMs || held_bytes_ > kMostHeldBytes;
+  return record.turn <= newest_ - kWindowMs || held_bytes_ > kMostHeldBytes;
 }
 
 std::deque<time_order_t::held_t>* time_order_t::Earliest() {
@@ -52,8 +52,8 @@ std::deque<time_order_t::held_t>* time_order_t::Earliest() {
   for (auto& [channel, queue] : channels_) {
     if (queue.empty()) continue;
     const held_t& head = queue.front();
-    if (earliest == nullptr || std::pair(head.time, head.sequence) <
-                                   std::pair(earliest->front().time, earliest->front().sequence)) {
+    if (earliest == nullptr || std::pair(head.turn, head.sequence) <
+                                   std::pair(earliest->front().turn, earliest->front().sequence)) {
       earliest = &queue;
     }
   }
@@ -75,7 +75,8 @@ result_t time_order_t::ReadFromFile() {
 }
 
 result_t time_order_t::Hold(sample_t& sample) {
-  held_t record = {MakeSample(), readers_.SteadyTime(), sequence_++, 0};
+  const int64_t time = readers_.SteadyTime();
+  held_t record = {MakeSample(), time, time, sequence_++, 0};
   QTN_RETURN_IF_FAILED(record.sample->CopyFrom(sample));
   record.bytes =
       kBookkeepingBytes + record.sample->GetCapacity() + record.sample->SideBytes().size();
@@ -91,7 +92,12 @@ result_t time_order_t::Hold(sample_t& sample) {
 
 void time_order_t::Admit(held_t record) {
   newest_ = std::max(newest_, record.time);
-  channels_[record.sample->GetInfo().channel].push_back(std::move(record));
+  std::deque<held_t>& queue = channels_[record.sample->GetInfo().channel];
+  for (auto before = queue.rbegin(); before != queue.rend() && before->turn > record.time;
+       ++before) {
+    before->turn = record.time;
+  }
+  queue.push_back(std::move(record));
 }
 
 sample_t* time_order_t::Release(std::deque<held_t>& queue) {

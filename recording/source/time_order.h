@@ -7,7 +7,9 @@
 // read kWindowMs beyond it, and the earliest goes first.
 //
 // - Each channel keeps the order of its own records, so that its decoder sees them as they were
-//   recorded, even where the channel's clock goes back.
+//   recorded, even where the channel's clock goes back. A channel's turn comes at the earliest
+//   time that it holds: a B-frame's picture is shown before that of the frame it builds on, whose
+//   packet comes first, and that packet must be there in time for the B-frame.
 // - Nothing passes a marker: all that was read before one goes out before it.
 // - A record more than kWindowMs earlier than one already handed on tells of a clock that was set
 //   back: all that is held goes out before it.
@@ -50,6 +52,7 @@ class time_order_t : no_copy {
   struct held_t {
     sample_ptr_t sample;
     int64_t time;
+    int64_t turn;      // the earliest time of this record and those behind it in its channel
     int64_t sequence;  // in the file
     int64_t bytes;
   };

@@ -89,6 +89,53 @@ TEST(CodecDecoder, SaysWhatItWaitsForAndRecoversAtTheNextKeyFrame) {
   }
 }
 
+// x264's, as cameras make them: a B-frame between anchors, and three as a pyramid.
+const clip_t& WithBFrames(const std::string& profile) {
+  std::vector<std::string> options = {"-profile:v", profile, "-g", "12", "-bf"};
+  if (profile == "main") {
+    options.insert(options.end(), {"2"});
+  } else {
+    options.insert(options.end(), {"3", "-b_strategy", "0", "-x264-params", "b-pyramid=normal"});
+  }
+  return MakeClip("testsrc2=r=25", kSize, 30, options);
+}
+
+TEST(CodecDecoder, GivesOutPicturesOfBFrameStreamsInDisplayOrderEachAtItsTime) {
+  for (const char* profile : {"main", "high"}) {
+    SCOPED_TRACE(profile);
+    const auto& units = WithBFrames(profile).frames;
+    const std::vector<frame_t> expected = Play(units);
+    test_decoder_t decoder;
+    std::vector<frame_t> shown;
+    const auto show = [&](qpkResult result) {
+      EXPECT_EQ(result, QPK_OK) << decoder.error;
+      const bool has_picture = decoder.picture.planes[0] != nullptr;
+      if (has_picture) shown.push_back(FrameOf(decoder.picture));
+      return has_picture;
+    };
+    // Stamped in decoding order, the n-th picture shown takes the time n. Asking for no later
+    // time lets the pictures out one at a time.
+    for (int64_t i = 0; i < std::ssize(units); ++i) {
+      const qpkPacketInfo info = {.time = i, .show_until = -1};
+      EXPECT_EQ(decoder.Decode(units[i].bytes, &info), QPK_OK) << decoder.error;
+      while (decoder.Waiting().next_time == std::ssize(shown) &&
+             show(decoder.Show(std::ssize(shown)))) {
+      }
+    }
+    EXPECT_EQ(decoder.Waiting().count, std::ssize(expected) - std::ssize(shown));
+    EXPECT_GT(decoder.Waiting().count, 0);
+    for (auto left = decoder.Waiting().count; left > 0; --left) {
+      show(decoder.Show(std::ssize(shown), /*flush=*/true));
+    }
+    ASSERT_EQ(shown.size(), expected.size());
+    // OpenH264 and ffmpeg differ a little on some B-frames, never by as much as two frames do.
+    for (size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(MostLike(shown[i], expected), i);
+      EXPECT_GT(Psnr(shown[i], expected[i]), 45) << i;
+    }
+  }
+}
+
 TEST(CodecDecoder, TakesLengthsForStartCodesAndKeepsItsPictureOverParameterSets) {
   const access_unit_t key = Encode(*MakeEncoder(QPK_ENCODER_VIDEO, kSize), FlatFrame(kSize, kRed));
   std::string with_lengths = key.bytes;

@@ -110,15 +110,32 @@ test_decoder_t::test_decoder_t(qpkDecoderType type)
   EXPECT_EQ(decoder_->Initialize(&owner, QPK_DECODER_MODE_TRANSCODING), QPK_OK);
 }
 
-qpkResult test_decoder_t::Decode(const std::string& packet) {
+qpkResult test_decoder_t::Decode(const std::string& packet, const qpkPacketInfo* packet_info) {
   const std::vector<uint8_t> exact(packet.begin(), packet.end());
-  const qpkPacket record = {.data = exact.data(), .size = static_cast<uint32_t>(exact.size())};
+  const qpkPacket record = {
+      .data = exact.data(), .size = static_cast<uint32_t>(exact.size()), .info = packet_info};
   const qpkDecodeInput input = {.packets = &record};
   picture = {.info = &info, .info_length = sizeof(info)};
   error.clear();
   const qpkResult result = decoder_->Decode(&input, &picture);
   pool_.Release(picture.planes[0]);
   return result;
+}
+
+qpkResult test_decoder_t::Show(int64_t until, bool flush) {
+  const qpkShowRequest request = {.until = until, .flush = flush};
+  picture = {.info = &info, .info_length = sizeof(info)};
+  error.clear();
+  const qpkResult result =
+      decoder_->Control(QPK_CONTROL_SHOW, const_cast<qpkShowRequest*>(&request), &picture);
+  pool_.Release(picture.planes[0]);
+  return result;
+}
+
+qpkWaitingPictures test_decoder_t::Waiting() {
+  qpkWaitingPictures waiting = {};
+  EXPECT_EQ(decoder_->Control(QPK_CONTROL_WAITING, nullptr, &waiting), QPK_OK);
+  return waiting;
 }
 
 access_unit_t test_decoder_t::Fetch(qpkDecoderOption option, uint32_t key_frame) {

@@ -37,7 +37,11 @@ class test_decoder_t : public qpkIEventCallBack {
  public:
   explicit test_decoder_t(qpkDecoderType type = QPK_DECODER_VIDEO);
 
-  qpkResult Decode(const std::string& packet);
+  // Without `info` the packet's time is 0, and due at once.
+  qpkResult Decode(const std::string& packet, const qpkPacketInfo* packet_info = nullptr);
+  // The picture given out, if any, is `picture`.
+  qpkResult Show(int64_t until, bool flush = false);
+  qpkWaitingPictures Waiting();
   access_unit_t Fetch(qpkDecoderOption option = QPK_DECODER_FETCH, uint32_t key_frame = 0);
   qpkIDecoder* operator->() { return decoder_.get(); }
 

@@ -9,13 +9,6 @@ namespace {
 
 constexpr extent_t kCanvasSize = {64, 48};
 
-const qpk_lib_t& CodecModule() {
-  static qpk_lib_t lib;
-  if (!lib.IsLoaded()) lib.Load(TraceSink::kWithhold);
-  Require(lib.IsLoaded(), "the codec module lies beside this program");
-  return lib;
-}
-
 // No sanitizer sees what the pixel library reads, so the rows that it is given are checked here.
 void CheckRows(bytes_t file) {
   const packed_pixels_t pixels = ParseBitmap(file).pixels;

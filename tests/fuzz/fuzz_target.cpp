@@ -13,6 +13,13 @@ void Require(bool kept, const char* promise) {
   std::abort();
 }
 
+const qpk_lib_t& CodecModule() {
+  static qpk_lib_t lib;
+  if (!lib.IsLoaded()) lib.Load(TraceSink::kWithhold);
+  Require(lib.IsLoaded(), "the codec module lies beside this program");
+  return lib;
+}
+
 std::string ScratchFile(std::string_view name, bytes_t contents) {
   static const temp_folder_t folder;
   WriteFile(folder / name, AsText(contents));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/bytes.h"
+#include "video/bridge/qpk_lib.h"
 
 namespace qTarnel {
 
@@ -23,12 +24,16 @@ extern const fuzz_target_t kIndexTarget;
 extern const fuzz_target_t kTagsTarget;
 extern const fuzz_target_t kBitmapsTarget;
 extern const fuzz_target_t kMp4Target;
+extern const fuzz_target_t kStreamsTarget;
 
-inline constexpr const fuzz_target_t* kFuzzTargets[] = {&kRecordsTarget, &kIndexTarget,
-                                                        &kTagsTarget, &kBitmapsTarget, &kMp4Target};
+inline constexpr const fuzz_target_t* kFuzzTargets[] = {
+    &kRecordsTarget, &kIndexTarget, &kTagsTarget, &kBitmapsTarget, &kMp4Target, &kStreamsTarget};
 
 // Aborts, naming the promise, unless it is kept.
 void Require(bool kept, const char* promise);
+
+// Loaded once a process, from beside this program.
+const qpk_lib_t& CodecModule();
 
 // Writes a file into a folder that lasts as long as the process, and gives its path.
 std::string ScratchFile(std::string_view name, bytes_t contents = {});

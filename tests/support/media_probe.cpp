@@ -59,9 +59,30 @@ std::vector<access_unit_t> SplitAccessUnits(const std::string& stream) {
     const size_t start = at + delimiter.size() + 1;
     at = stream.find(delimiter, start);
     const std::string bytes = stream.substr(start, at - start);
-    units.push_back({bytes, bytes.find(idr_slice) != std::string::npos});
+    units.push_back(
+        {bytes, bytes.find(idr_slice) != std::string::npos, static_cast<int32_t>(units.size())});
   }
   return units;
+}
+
+// Encodes the clip again, for its packets' timestamps in frames, the first being 0.
+void NoteShowingTimes(std::vector<std::string> arguments, std::vector<access_unit_t>& units) {
+  arguments.end()[-2] = "framecrc";
+  // The lines read "0,         -2,          4,        1,      834, 0x4852a1d4, ...": the stream,
+  // the decoding time, the showing time.
+  std::istringstream lines(Ffmpeg(arguments));
+  auto unit = units.begin();
+  for (std::string line; std::getline(lines, line) && unit != units.end();) {
+    if (line.starts_with('#')) continue;
+    std::istringstream fields(line);
+    char comma = 0;
+    int stream = 0;
+    int decoded = 0;
+    int shown = 0;
+    fields >> stream >> comma >> decoded >> comma >> shown;
+    (unit++)->shown_as = shown;
+  }
+  if (unit != units.end()) throw std::runtime_error("ffmpeg gave too few timestamps");
 }
 
 }  // namespace
@@ -227,6 +248,12 @@ double Psnr(const frame_t& a, const frame_t& b) {
   return 10 * std::log10(255.0 * 255.0 * Area(a.size) / squares);
 }
 
+size_t MostLike(const frame_t& frame, const std::vector<frame_t>& candidates) {
+  const auto best = std::ranges::max_element(
+      candidates, {}, [&](const frame_t& candidate) { return Psnr(frame, candidate); });
+  return best - candidates.begin();
+}
+
 std::vector<frame_t> RenderFrames(const std::string& source, extent_t size, int frames) {
   const std::string pixels =
       Ffmpeg({"-f", "lavfi", "-i", source, "-s", Format("%dx%d", size.width, size.height),
@@ -254,6 +281,10 @@ const clip_t& MakeClip(const std::string& source, extent_t size, int frames,
   const std::lock_guard lock(mutex);
   const auto [clip, is_new] = clips.try_emplace(arguments);
   if (is_new) clip->second = {size, SplitAccessUnits(Ffmpeg(arguments))};
+  const auto b_frames = std::ranges::find(options, "-bf");
+  if (is_new && b_frames != options.end() && b_frames + 1 != options.end() && b_frames[1] != "0") {
+    NoteShowingTimes(arguments, clip->second.frames);
+  }
   return clip->second;
 }
 

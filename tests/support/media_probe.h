@@ -81,10 +81,15 @@ std::vector<int> KeyFrameIds(const std::string& stream);
 std::vector<frame_t> RenderFrames(const std::string& source, extent_t size, int frames);
 // The luma's peak signal-to-noise ratio in dB; 0 for frames of two sizes.
 double Psnr(const frame_t& a, const frame_t& b);
+// The number of the candidate with the highest PSNR against the frame.
+size_t MostLike(const frame_t& frame, const std::vector<frame_t>& candidates);
 
 struct access_unit_t {
   std::string bytes;  // Annex B; a key frame carries its parameter sets
   bool key = false;
+  // Its place in display order, by ffmpeg's timestamps: not its place in the clip where B-frames
+  // come after the frames they build on.
+  int32_t shown_as = 0;
 };
 
 struct clip_t {
@@ -93,7 +98,8 @@ struct clip_t {
 };
 
 // Encodes an ffmpeg filter graph such as "testsrc2=s=320x180:r=25", without B-frames and with one
-// key frame unless `options` say otherwise. Clips are made once a process.
+// key frame unless `options` say otherwise. Frames are in decoding order. Clips are made once a
+// process.
 const clip_t& MakeClip(const std::string& source, extent_t size, int frames,
                        const std::vector<std::string>& options = {"-profile:v", "baseline"});
 // One second of one colour.

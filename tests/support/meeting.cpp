@@ -67,7 +67,7 @@ void test_meeting_t::Pause(int64_t duration_ms) {
   info.time = now_;
   EXPECT_EQ(recorder_->Resume(&info), kOk);
   // As a client would, ask every stream for a key frame.
-  for (auto& [channel, stream] : streams_) stream.next_time = now_, stream.next_frame = 0;
+  for (auto& [channel, stream] : streams_) stream.Restart(now_);
 }
 
 void test_meeting_t::Stop() {
@@ -87,8 +87,7 @@ void test_meeting_t::AddShare(int32_t channel, const clip_t& clip, video_side_in
 
 void test_meeting_t::AddStream(int32_t channel, stream_t stream) {
   AddChannel(channel, stream.type);
-  stream.next_time = now_;
-  stream.next_frame = 0;
+  stream.Restart(now_);
   streams_.insert_or_assign(channel, stream);
 }
 
@@ -131,11 +130,12 @@ void test_meeting_t::Caption(std::string_view text, uint32_t duration_ms) {
   Set(QTN_RECORD_SET_CAPTION, caption);
 }
 
-void test_meeting_t::Push(uint32_t type, bytes_t payload, bytes_t side) {
+void test_meeting_t::Push(uint32_t type, bytes_t payload, bytes_t side,
+                          std::optional<int64_t> time) {
   std::vector<uint8_t> side_copy(side.begin(), side.end());
   qtnSampleInfo sample = {.data = const_cast<uint8_t*>(payload.data()),
                           .length = static_cast<int32_t>(payload.size()),
-                          .time = now_,
+                          .time = time.value_or(now_),
                           .type = type,
                           .side_info = side_copy.data(),
                           .side_length = static_cast<int32_t>(side.size())};
@@ -189,16 +189,21 @@ void test_meeting_t::PushSound() {
 
 void test_meeting_t::PushFrames() {
   for (auto& [channel, stream] : streams_) {
-    if (stream.next_time > now_) continue;
-    const access_unit_t& frame = stream.clip->frames.at(stream.next_frame);
-    video_side_info_t side = stream.side;
-    side.channel = channel;
-    side.width = stream.clip->size.width;
-    side.height = stream.clip->size.height;
-    if (frame.key) side.flags |= QTN_VIDEO_KEY_FRAME;
-    Push(stream.type, TextBytes(frame.bytes), BytesOf(side));
-    stream.next_time += stream.frame_ms;
-    stream.next_frame = (stream.next_frame + 1) % stream.clip->frames.size();
+    for (;;) {
+      const access_unit_t& frame = stream.clip->frames.at(stream.next_frame);
+      const int32_t last_taken = std::max(stream.last_taken, frame.shown_as);
+      if (stream.TakenAt(last_taken) > now_) break;
+      video_side_info_t side = stream.side;
+      side.channel = channel;
+      side.width = stream.clip->size.width;
+      side.height = stream.clip->size.height;
+      if (frame.key) side.flags |= QTN_VIDEO_KEY_FRAME;
+      Push(stream.type, TextBytes(frame.bytes), BytesOf(side), stream.TakenAt(frame.shown_as));
+      stream.last_taken = last_taken;
+      if (++stream.next_frame == stream.clip->frames.size()) {
+        stream.Restart(stream.TakenAt(static_cast<int32_t>(stream.clip->frames.size())));
+      }
+    }
   }
 }
 

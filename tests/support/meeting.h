@@ -96,7 +96,8 @@ class test_meeting_t : no_copy {
   void SetUser(int32_t channel, std::string_view name, std::string bitmap = {},
                qtnUserInfo info = {});
   void Caption(std::string_view text, uint32_t duration_ms);
-  void Push(uint32_t type, bytes_t payload, bytes_t side);
+  // The sample's time is the present unless it is given.
+  void Push(uint32_t type, bytes_t payload, bytes_t side, std::optional<int64_t> time = {});
   template <typename Record>
   void Set(qtnRecordSetId id, Record record) {
     if constexpr (requires { record.time; }) record.time = now_;
@@ -104,7 +105,9 @@ class test_meeting_t : no_copy {
   }
 
   // Pushes the sound and the streams of a stretch of time, a multiple of 10 ms. Unless pacing is
-  // off it lets the writer catch up on the way, after the frames of every 40 ms.
+  // off it lets the writer catch up on the way, after the frames of every 40 ms. A stream's
+  // pictures are taken one each `frame_ms`; as from an encoder, a frame is pushed once all the
+  // pictures up to its own have been taken, and is stamped with the time that its own was.
   void Play(int64_t duration_ms);
   void SetPaced(bool paced) { paced_ = paced; }
   // As a busy host: it hands over this much at once, a multiple of 10 ms, before the writer may
@@ -120,8 +123,12 @@ class test_meeting_t : no_copy {
     const clip_t* clip;
     video_side_info_t side;
     int64_t frame_ms;
-    int64_t next_time;
+    int64_t loop_start = 0;  // when the clip's first picture was taken, this time round
     size_t next_frame = 0;
+    int32_t last_taken = -1;  // the picture of the clip taken last, by its place in display order
+
+    void Restart(int64_t time) { loop_start = time, next_frame = 0, last_taken = -1; }
+    int64_t TakenAt(int32_t picture) const { return loop_start + picture * frame_ms; }
   };
 
   void SetValue(qtnRecordSetId id, void* value);

@@ -52,6 +52,7 @@ void qtnCVideoDec::Uninit() {
   }
   composition_pool_.Clear();
   ResetLayers();
+  waiting_ = {};
   setup_ = {};
   SetStatus({});
 }
@@ -93,16 +94,52 @@ result_t qtnCVideoDec::Configure(const decoder_setup_t& setup) {
   return Check(0x0C8, base_.decoder->SetOption(QPK_DECODER_CANVAS, &canvas));
 }
 
-result_t qtnCVideoDec::Decode(const media_packet_t& packet, overlay_slot_t& slot) {
+result_t qtnCVideoDec::Decode(const media_packet_t& packet, overlay_slot_t& slot,
+                              int64_t show_until) {
   was_layer_data_ = false;
   if (!base_.decoder) return Result(0x122, Kind::kNullPointer);
   if ((packet.VideoSide().flags & QTN_VIDEO_TWO_LAYER) != 0) return DecodeLayered(packet, slot);
-  return DecodeWith(base_, 0x1D1, packet.data, slot);
+  const result_t result =
+      DecodeWith(base_, 0x1D1, packet.data, slot, {.time = packet.time, .show_until = show_until});
+  NoteWaiting();
+  return result;
+}
+
+result_t qtnCVideoDec::ShowDue(int64_t time, int64_t all_given_before, overlay_slot_t& slot,
+                               bool& shown) {
+  overlay_slot_t due;
+  const result_t result = Show({.until = time, .all_given_before = all_given_before}, due);
+  shown = due.colour.HasPlanes();
+  if (shown) slot = due;
+  return result;
+}
+
+void qtnCVideoDec::Flush() {
+  overlay_slot_t none;
+  // Pictures leave only when shown: nothing is due so early.
+  if (base_.decoder) Show({.until = INT64_MIN, .flush = 1}, none);
+}
+
+result_t qtnCVideoDec::Show(const qpkShowRequest& request, overlay_slot_t& slot) {
+  if (!base_.decoder) return Result(0x1D7, Kind::kNullPointer);
+  slot.colour = picture_holder_t(qpkPicture{.format = QPK_FORMAT_I420});
+  slot.AttachInfo();
+  qpkPicture& picture = slot.colour.Descriptor();
+  const qpkResult answer =
+      base_.decoder->Control(QPK_CONTROL_SHOW, const_cast<qpkShowRequest*>(&request), &picture);
+  if (picture.planes[kPlaneY] != nullptr) base_.pool.Release(picture.planes[kPlaneY]);
+  NoteWaiting();
+  QTN_RETURN_IF_FAILED(Check(0x1D6, answer));
+  if (slot.colour.HasPlanes()) AdoptDisplayRect(slot);
+  return kOk;
+}
+
+void qtnCVideoDec::NoteWaiting() {
+  if (base_.decoder->Control(QPK_CONTROL_WAITING, nullptr, &waiting_) != QPK_OK) waiting_ = {};
 }
 
 result_t qtnCVideoDec::DecodeWith(layer_t& layer, uint16_t site, bytes_t bytes,
-                                  overlay_slot_t& slot) {
-  const qpkPacketInfo packet_info;
+                                  overlay_slot_t& slot, const qpkPacketInfo& packet_info) {
   const auto size = static_cast<uint32_t>(bytes.size());
   const qpkPacket packet = {
       .data = bytes.data(), .capacity = size, .size = size, .info = &packet_info};

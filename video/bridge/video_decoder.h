@@ -39,12 +39,28 @@ class qtnCVideoDec : public codec_owner_t {
   void Uninit();
   const decoder_setup_t& Setup() const { return setup_; }
 
-  // Makes the packet's picture the slot's colour picture, and attaches the slot's information
-  // block. The pixels may be written, and live until the next `Decode`, `Init` or `Uninit`. A
-  // two-layer stream gives its last whole frame, and no picture before its first.
-  result_t Decode(const media_packet_t& packet, overlay_slot_t& slot);
+  // Makes the newest picture given out the slot's colour picture, and attaches the slot's
+  // information block. The pixels may be written, and live until the next call that gives a
+  // picture, `Init` or `Uninit`. A two-layer stream gives its last whole frame, and no picture
+  // before its first.
+  //
+  // A stream with B-frames gives its pictures out in display order, each with the earliest packet
+  // time that waits, once that time is no later than `show_until`.
+  result_t Decode(const media_packet_t& packet, overlay_slot_t& slot,
+                  int64_t show_until = INT64_MAX);
   // The last packet had a layer header.
   bool WasLayerData() const { return was_layer_data_; }
+
+  // A picture due by then waits: it may need packets that are not due yet before it can leave.
+  bool HoldsPictureDue(int64_t time) const {
+    return waiting_.count > 0 && waiting_.next_time <= time;
+  }
+  // Gives out the waiting pictures that are due, as `Decode` does, now that every packet of a time
+  // before `all_given_before` has been decoded. Leaves the slot as it is when none is given out,
+  // and says so.
+  result_t ShowDue(int64_t time, int64_t all_given_before, overlay_slot_t& slot, bool& shown);
+  // Nothing that the stream brings later goes before the pictures that wait, as at its end.
+  void Flush();
 
   // Names this stream to an encoder.
   result_t GetLinkValue(uint64_t& value);
@@ -75,7 +91,10 @@ class qtnCVideoDec : public codec_owner_t {
   result_t CreateDecoders(const decoder_setup_t& setup);
   result_t Configure(const decoder_setup_t& setup);
   qpkResult Initialize(layer_t& layer, qpkDecoderMode mode);
-  result_t DecodeWith(layer_t& layer, uint16_t site, bytes_t bytes, overlay_slot_t& slot);
+  result_t DecodeWith(layer_t& layer, uint16_t site, bytes_t bytes, overlay_slot_t& slot,
+                      const qpkPacketInfo& packet_info = {});
+  result_t Show(const qpkShowRequest& request, overlay_slot_t& slot);
+  void NoteWaiting();
 
   // layered_decoding.cpp
   result_t DecodeLayered(const media_packet_t& packet, overlay_slot_t& slot);
@@ -93,6 +112,7 @@ class qtnCVideoDec : public codec_owner_t {
   layer_schedule_t schedule_;
   qpkLayerComposition composition_{};
   bool was_layer_data_ = false;
+  qpkWaitingPictures waiting_ = {};  // in the base layer's decoder
   bool frame_lost_ = false;  // what the next transcoded frame would build on never reached the file
 };
 

@@ -106,9 +106,28 @@ result_t channel_set_t::DecodeVideo(decode_job_t& job, const media_packet_t& pac
                                            .two_layer = format.two_layer}));
   channel.screen_as_camera = format.screen_as_camera;
   channel.Clear(kChannelFirstShare);
-  const result_t result = channel.decoder->Decode(packet, channel.picture);
+  const result_t result = channel.decoder->Decode(packet, channel.picture, job.time);
   job.status = channel.decoder->Status();
   channel.had_layer_header = channel.decoder->WasLayerData();
+  return result;
+}
+
+bool channel_set_t::HoldsPictureDue(const mc_channel_t& channel, int64_t time) {
+  return channel.decoder && !channel.IsAvatar() && channel.decoder->HoldsPictureDue(time);
+}
+
+// The picture's packet was decoded at an earlier frame, and has been noted then.
+result_t channel_set_t::ShowHeldPicture(decode_job_t& job) {
+  mc_channel_t& channel = *job.channel;
+  bool shown = false;
+  const result_t result =
+      channel.decoder->ShowDue(job.time, job.all_given_before, channel.picture, shown);
+  job.status = channel.decoder->Status();
+  if (shown) {
+    channel.scaled.Forget();
+    channel.faded_alpha = {};
+    channel.flags |= kChannelNewPicture;
+  }
   return result;
 }
 

@@ -6,6 +6,10 @@ namespace {
 // A queue this long means that no frames are being asked for. It must not grow without end.
 constexpr size_t kOverfullQueue = 721;
 
+// A picture that waits this long past its time for the packets that may go before it belongs to a
+// stream that has stopped: an encoder sends those within a few frames.
+constexpr int64_t kStoppedStreamMs = 1000;
+
 constexpr size_t kFewestChannelsToExpire = 4;
 constexpr size_t kFewestSharesToExpire = 2;
 constexpr int64_t kUnshownMs = 5000;
@@ -76,13 +80,16 @@ result_t channel_set_t::Enqueue(const media_packet_t& packet, int32_t id) {
   return result;
 }
 
-void channel_set_t::DecodeDuePackets(int64_t time) {
+void channel_set_t::DecodeDuePackets(int64_t time, int64_t all_given_before) {
   context_.AdoptSegmentSizes();
   jobs_.clear();
   for (auto& [id, channel] : channels_) {
     // A still screen may send nothing more for a long time, and must not stay hidden until then.
     channel.Clear(kChannelFirstShare);
-    if (channel.queue.CountDue(time) > 0) jobs_.push_back(MakeJob(channel));
+    if (channel.queue.CountDue(time) > 0 || HoldsPictureDue(channel, time)) {
+      jobs_.push_back(MakeJob(channel));
+      jobs_.back().all_given_before = all_given_before;
+    }
   }
 
   auto decode = [this, time](size_t i) {
@@ -100,13 +107,24 @@ channel_set_t::decode_job_t channel_set_t::MakeJob(mc_channel_t& channel) const 
 
 result_t channel_set_t::DecodeChannelQueue(decode_job_t& job, int64_t time) {
   mc_channel_t& channel = *job.channel;
+  job.time = time;
   result_t result = kOk;
-  for (size_t due = channel.queue.CountDue(time); due > 0; --due) {
-    result = DecodePacket(job, channel.queue.Pop().Packet());
-    if (Failed(result)) {
-      job.failures.push_back(
-          {result, job.status.result, channel.last_time, channel.last_type, channel.flags});
-    }
+  const auto decode_next = [&] {
+    return NoteFailure(job, DecodePacket(job, channel.queue.Pop().Packet()));
+  };
+  for (size_t due = channel.queue.CountDue(time); due > 0; --due) result = decode_next();
+  // A picture that is due may wait for packets that are not.
+  while (channel.queue.Size() > 0 && HoldsPictureDue(channel, time)) result = decode_next();
+  if (!HoldsPictureDue(channel, time)) return result;
+  if (HoldsPictureDue(channel, time - kStoppedStreamMs)) channel.decoder->Flush();
+  return NoteFailure(job, ShowHeldPicture(job));
+}
+
+result_t channel_set_t::NoteFailure(decode_job_t& job, result_t result) {
+  const mc_channel_t& channel = *job.channel;
+  if (Failed(result)) {
+    job.failures.push_back(
+        {result, job.status.result, channel.last_time, channel.last_type, channel.flags});
   }
   return result;
 }
@@ -156,6 +174,10 @@ void channel_set_t::ExpireIdleChannels(int64_t time, int32_t keep) {
 
 void channel_set_t::Reset(ResetKind kind) {
   if (kind == ResetKind::kFull) channels_.clear();
+  // Whatever a stream brings after the reset goes after what it held back.
+  for (auto& [id, channel] : channels_) {
+    if (channel.decoder) channel.decoder->Flush();
+  }
   has_new_channels_ = false;
   first_share_pending_ = true;
 }

@@ -27,7 +27,9 @@ class channel_set_t : no_copy {
 
   result_t PushPacket(const media_packet_t& packet);
   // A packet that fails is logged and leaves its channel without a picture.
-  void DecodeDuePackets(int64_t time);
+  // Every packet of a time before `all_given_before` has been pushed: the source hands on its
+  // records in the order of their times.
+  void DecodeDuePackets(int64_t time, int64_t all_given_before = INT64_MIN);
   // When channels have come since the last call, frees the shared screens that are long over.
   void ExpireIdleChannels(int64_t time, int32_t keep);
   void Reset(ResetKind kind);
@@ -45,6 +47,8 @@ class channel_set_t : no_copy {
   // leave in the shared state waits here, until `Conclude` hands it on in the channels' order.
   struct decode_job_t {
     mc_channel_t* channel;
+    int64_t time = INT64_MAX;  // of the frame: pictures due later wait in the decoder
+    int64_t all_given_before = INT64_MIN;
     bool share_pending;  // as the set's flag stood when the decoding began
     bool took_first_share = false;
     codec_status_t status;  // the module's answer to the channel's last call
@@ -56,6 +60,7 @@ class channel_set_t : no_copy {
   decode_job_t MakeJob(mc_channel_t& channel) const;
   // These two touch nothing that another channel's job touches.
   result_t DecodeChannelQueue(decode_job_t& job, int64_t time);
+  result_t NoteFailure(decode_job_t& job, result_t result);
   void PreparePicture(const decode_job_t& job) const;
   void Conclude(decode_job_t& job);
 
@@ -66,6 +71,9 @@ class channel_set_t : no_copy {
   result_t EnsureDecoder(decode_job_t& job, const decoder_setup_t& setup);
   bool IsChannelTileFlagged(int32_t id) const;
   void NoteDecoded(decode_job_t& job, const media_packet_t& packet);
+  // A stream with B-frames holds back pictures for display order.
+  static bool HoldsPictureDue(const mc_channel_t& channel, int64_t time);
+  result_t ShowHeldPicture(decode_job_t& job);
 
   // Decoders beside the source's thread, which decodes its share too.
   static constexpr int32_t kMostDecodeHelpers = 6;

@@ -16,7 +16,7 @@ bool IsMarked(const segment_t& segment) { return (segment.flags & kSegmentMarked
 result_t qtnCMultiChannelVideoConvertOpt2::ComposeFrame(media_packet_t& frame) {
   if (!painters_) return Result(0x11, Kind::kNullPointer);
   job_t job = {frame, std::min(frame.time, INT64_MAX - kLookAheadMs) + kLookAheadMs};
-  channels_.DecodeDuePackets(job.time);
+  channels_.DecodeDuePackets(job.time, frame.time);
   if (frame.media_type.mask != QTN_MEDIA_H264) return Result(0x5D5, Kind::kWrongType);
   QTN_RETURN_IF_FAILED(FetchLayout(job.layout));
   UpdateTimeStamp(job.time);

@@ -3,12 +3,6 @@
 #include <algorithm>
 
 namespace qTarnel {
-namespace {
-
-// So many packets wait behind one whose time is plainly wrong before it stops holding them up.
-constexpr ptrdiff_t kCatchUpLength = 31;
-
-}  // namespace
 
 owned_packet_t::owned_packet_t(const media_packet_t& packet)
     : fields_(packet), data_(packet.data), side_info_(packet.side_info) {}
@@ -20,12 +14,14 @@ media_packet_t owned_packet_t::Packet() {
   return packet;
 }
 
+// A packet stamped later than one after it is decoded first all the same. With B-frames that is
+// the rule: their pictures come after those of later times that they build on. Otherwise the later
+// time is more likely wrong, and must not hold up the packets that are due.
 size_t packet_queue_t::CountDue(int64_t time) const {
-  const auto is_early = [time](const owned_packet_t& packet) { return packet.Time() > time; };
-  const auto first_early = std::ranges::find_if(packets_, is_early);
-  const bool catch_up =
-      packets_.end() - first_early >= kCatchUpLength && !is_early(packets_.back());
-  return catch_up ? packets_.size() : first_early - packets_.begin();
+  const auto last_due =
+      std::find_if(packets_.rbegin(), packets_.rend(),
+                   [time](const owned_packet_t& packet) { return packet.Time() <= time; });
+  return packets_.rend() - last_due;
 }
 
 owned_packet_t packet_queue_t::Pop() {

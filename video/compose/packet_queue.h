@@ -28,7 +28,8 @@ class packet_queue_t {
   void Push(const media_packet_t& packet) { packets_.emplace_back(packet); }
   size_t Size() const { return packets_.size(); }
 
-  // How many packets, from the oldest on, are to be decoded by this time.
+  // How many packets, from the oldest on, are to be decoded by this time: up to the last that is
+  // due.
   size_t CountDue(int64_t time) const;
   owned_packet_t Pop();
 

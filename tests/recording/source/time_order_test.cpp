@@ -83,9 +83,10 @@ TEST(TimeOrder, PutsTheChannelsInOrderOfTimeButNeverAcrossAMarker) {
 }
 
 TEST(TimeOrder, KeepsEachChannelsOwnOrder) {
-  // A camera whose clock goes back, and one with a damaged time.
+  // A camera whose clock goes back, as with B-frames, so that it takes its turn at the earliest
+  // time it holds; and one with a damaged time.
   EXPECT_EQ(Reordered({{'v', 1000}, {'v', 1040}, {'v', 1020}, {'a', 1030}}),
-            "v1000 a1030 v1040 v1020 ");
+            "v1000 v1040 v1020 a1030 ");
   EXPECT_EQ(Reordered({{'a', 1000}, {'v', 1000 + (int64_t{1} << 20)}, {'a', 1010}, {'v', 1040}}),
             "a1000 v1049576 a1010 v1040 ");
 }

@@ -24,16 +24,13 @@ using testing::Not;
 constexpr extent_t kSmall = {64, 48};
 constexpr int32_t kCamera = 1024;
 
-TEST(PacketQueue, APacketFromTheFutureHoldsUpOnlyThirty) {
+TEST(PacketQueue, APacketStampedLaterHoldsUpNoneThatIsDue) {
   packet_queue_t queue;
-  queue.Push({.time = 100});
-  queue.Push({.time = 9000});
-  for (int n = 0; n < 29; ++n) queue.Push({.time = 101});
+  for (const int64_t time : {100, 9000, 101, 180, 140}) queue.Push({.time = time});
   EXPECT_EQ(queue.CountDue(99), 0);
-  EXPECT_EQ(queue.CountDue(200), 1);
-  queue.Push({.time = 150});
-  EXPECT_EQ(queue.CountDue(149), 1);
-  EXPECT_EQ(queue.CountDue(150), 32);
+  EXPECT_EQ(queue.CountDue(100), 1);
+  EXPECT_EQ(queue.CountDue(139), 3);
+  EXPECT_EQ(queue.CountDue(140), 5);
 }
 
 class Composing : public with_module_t {};

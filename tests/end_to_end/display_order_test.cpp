@@ -1,0 +1,141 @@
+// Streams with B-frames come out in display order. A host pushes their packets in decoding order,
+// as the encoder gives them, and stamps each with the time that its picture was taken: a B-frame
+// comes after the later picture that it builds on, and after the sound of its own time.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "foundation/folder_settings.h"
+#include "foundation/text.h"
+#include "tests/support/meeting.h"
+
+namespace qTarnel {
+namespace {
+
+using testing::Each;
+using testing::HasSubstr;
+
+constexpr int32_t kAnn = ChannelOf(1);
+constexpr int32_t kScreen = ChannelOf(3);
+constexpr int64_t kFrameMs = 40;
+constexpr extent_t kClipSize = {320, 180};
+constexpr int kClipFrames = 50;
+// The re-encoded frame and the clip's due frame differ by the output's coding only.
+constexpr double kLeastPsnr = 30;
+
+struct stream_case_t {
+  const char* name;
+  std::vector<std::string> options;
+  bool as_screen;  // a screen takes the road that re-encodes a single stream with its overlays
+};
+
+std::ostream& operator<<(std::ostream& out, const stream_case_t& stream) {
+  return out << stream.name;
+}
+
+const clip_t& ClipOf(const stream_case_t& stream) {
+  return MakeClip("testsrc2=r=25", kClipSize, kClipFrames, stream.options);
+}
+
+// Each frame of a video, scaled to the clip's size.
+std::vector<frame_t> FramesAtClipSize(const std::string& path) {
+  const std::string pixels =
+      Ffmpeg({"-i", path, "-an", "-s", Format("%dx%d", kClipSize.width, kClipSize.height),
+              "-pix_fmt", "yuv420p", "-f", "rawvideo", "-"});
+  const size_t frame_bytes = Area(kClipSize) * 3 / 2;
+  std::vector<frame_t> frames;
+  for (size_t at = 0; at + frame_bytes <= pixels.size(); at += frame_bytes) {
+    frames.push_back({kClipSize, pixels.substr(at, frame_bytes)});
+  }
+  return frames;
+}
+
+// Which of the clip's frames each frame of the converted meeting shows, and how well.
+struct showing_t {
+  std::vector<size_t> frames;
+  std::vector<double> psnr;
+};
+
+showing_t RecordAndConvert(const clip_t& clip, bool as_screen) {
+  test_meeting_t meeting;
+  meeting.Start();
+  if (as_screen) {
+    meeting.AddShare(kScreen, clip);
+    meeting.Show(QTN_LAYOUT_SHARE, {ShareTile(kScreen)});
+  } else {
+    meeting.AddCamera(kAnn, clip);
+    meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  }
+  meeting.Play(kClipFrames * kFrameMs);
+  meeting.Stop();
+  EXPECT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadLogs(), "");
+
+  const std::string file = meeting.Folder() + "video1.mp4";
+  EXPECT_THAT(FrameIntervals(file), Each(kFrameMs));
+  std::string stream;
+  for (const access_unit_t& unit : clip.frames) stream += unit.bytes;
+  const std::vector<frame_t> expected = DecodeStream(stream);
+  showing_t showing;
+  for (const frame_t& frame : FramesAtClipSize(file)) {
+    showing.frames.push_back(MostLike(frame, expected));
+    showing.psnr.push_back(Psnr(frame, expected[showing.frames.back()]));
+  }
+  return showing;
+}
+
+class DisplayOrder : public testing::TestWithParam<stream_case_t> {};
+
+// Each picture is stamped with the time it was taken, as a clip without B-frames is. So each is due
+// at the same frame as there, although its packet may come later than those of later pictures.
+TEST_P(DisplayOrder, EveryFrameShowsTheOneDueAtItsTime) {
+  const showing_t due =
+      RecordAndConvert(MakeClip("testsrc2=r=25", kClipSize, kClipFrames), GetParam().as_screen);
+  const showing_t shown = RecordAndConvert(ClipOf(GetParam()), GetParam().as_screen);
+  ASSERT_EQ(shown.frames.size(), due.frames.size());
+  int compared = 0;
+  for (size_t output = 0; output < shown.frames.size(); ++output) {
+    if (due.psnr[output] < kLeastPsnr) continue;
+    EXPECT_EQ(shown.frames[output], due.frames[output]) << "frame " << output;
+    EXPECT_GT(shown.psnr[output], kLeastPsnr) << "frame " << output;
+    ++compared;
+  }
+  EXPECT_GE(compared, kClipFrames - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, DisplayOrder,
+    testing::Values(stream_case_t{"MainWithTwoBFrames", {"-profile:v", "main", "-bf", "2"}, false},
+                    stream_case_t{"HighWithAPyramidOfThree",
+                                  {"-profile:v", "high", "-bf", "3", "-b_strategy", "0",
+                                   "-x264-params", "b-pyramid=normal"},
+                                  false},
+                    stream_case_t{"HighWithAPyramidOfThreeAsAScreen",
+                                  {"-profile:v", "high", "-bf", "3", "-b_strategy", "0",
+                                   "-x264-params", "b-pyramid=normal"},
+                                  true}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A packet that a host sends twice brings its picture again after later ones have been shown.
+TEST(DisplayOrderFaults, APictureThatComesAfterItsTurnIsLoggedAndKeepsTheRawFiles) {
+  clip_t clip = ClipOf({"", {"-profile:v", "main", "-bf", "2"}, false});
+  // The first that is shown before the frame that comes before it.
+  const auto first_b_frame =
+      std::ranges::adjacent_find(clip.frames, std::greater{}, &access_unit_t::shown_as) -
+      clip.frames.begin() + 1;
+  ASSERT_LT(first_b_frame, std::ssize(clip.frames));
+  clip.frames.insert(clip.frames.begin() + first_b_frame + 1, clip.frames[first_b_frame]);
+  test_meeting_t meeting;
+  meeting.Start();
+  meeting.AddCamera(kAnn, clip);
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  meeting.Play(20 * kFrameMs);
+  meeting.Stop();
+
+  EXPECT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_THAT(ReadLogs(), HasSubstr(Format("[C1185]:%d,", kAnn)));
+  EXPECT_TRUE(std::filesystem::exists(meeting.Folder() + std::string(kMediaFileName)));
+}
+
+}  // namespace
+}  // namespace qTarnel
