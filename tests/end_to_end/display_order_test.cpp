@@ -20,6 +20,7 @@ constexpr int32_t kScreen = ChannelOf(3);
 constexpr int64_t kFrameMs = 40;
 constexpr extent_t kClipSize = {320, 180};
 constexpr int kClipFrames = 50;
+constexpr int64_t kPauseMs = 1000;
 // The re-encoded frame and the clip's due frame differ by the output's coding only.
 constexpr double kLeastPsnr = 30;
 
@@ -27,6 +28,9 @@ struct stream_case_t {
   const char* name;
   std::vector<std::string> options;
   bool as_screen;  // a screen takes the road that re-encodes a single stream with its overlays
+  // How long each recorded part lasts; a pause lies between each two, and the clip starts again
+  // with a key frame after it.
+  std::vector<int64_t> parts = {kClipFrames * kFrameMs};
 };
 
 std::ostream& operator<<(std::ostream& out, const stream_case_t& stream) {
@@ -56,17 +60,20 @@ struct showing_t {
   std::vector<double> psnr;
 };
 
-showing_t RecordAndConvert(const clip_t& clip, bool as_screen) {
+showing_t RecordAndConvert(const clip_t& clip, const stream_case_t& recording) {
   test_meeting_t meeting;
   meeting.Start();
-  if (as_screen) {
+  if (recording.as_screen) {
     meeting.AddShare(kScreen, clip);
     meeting.Show(QTN_LAYOUT_SHARE, {ShareTile(kScreen)});
   } else {
     meeting.AddCamera(kAnn, clip);
     meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
   }
-  meeting.Play(kClipFrames * kFrameMs);
+  for (size_t part = 0; part < recording.parts.size(); ++part) {
+    if (part > 0) meeting.Pause(kPauseMs);
+    meeting.Play(recording.parts[part]);
+  }
   meeting.Stop();
   EXPECT_EQ(Convert(meeting.Folder()).result, kOk);
   EXPECT_EQ(ReadLogs(), "");
@@ -90,8 +97,8 @@ class DisplayOrder : public testing::TestWithParam<stream_case_t> {};
 // at the same frame as there, although its packet may come later than those of later pictures.
 TEST_P(DisplayOrder, EveryFrameShowsTheOneDueAtItsTime) {
   const showing_t due =
-      RecordAndConvert(MakeClip("testsrc2=r=25", kClipSize, kClipFrames), GetParam().as_screen);
-  const showing_t shown = RecordAndConvert(ClipOf(GetParam()), GetParam().as_screen);
+      RecordAndConvert(MakeClip("testsrc2=r=25", kClipSize, kClipFrames), GetParam());
+  const showing_t shown = RecordAndConvert(ClipOf(GetParam()), GetParam());
   ASSERT_EQ(shown.frames.size(), due.frames.size());
   int compared = 0;
   for (size_t output = 0; output < shown.frames.size(); ++output) {
@@ -100,25 +107,32 @@ TEST_P(DisplayOrder, EveryFrameShowsTheOneDueAtItsTime) {
     EXPECT_GT(shown.psnr[output], kLeastPsnr) << "frame " << output;
     ++compared;
   }
-  EXPECT_GE(compared, kClipFrames - 1);
+  EXPECT_GE(compared, std::ssize(due.frames) - 1);
 }
+
+const std::vector<std::string> kMainWithTwoBFrames = {"-profile:v", "main", "-bf", "2"};
+const std::vector<std::string> kHighWithAPyramidOfThree = {
+    "-profile:v", "high", "-bf", "3", "-b_strategy", "0", "-x264-params", "b-pyramid=normal"};
+// The pictures that a stream still holds back when its part ends must be shown before the pause
+// and before the end. Each part ends just after a P-frame of both streams and the B-frames before
+// it, so that the encoder has given every picture taken: 21 pictures, and 33.
+const std::vector<int64_t> kPartsAroundAPause = {21 * kFrameMs, 33 * kFrameMs};
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, DisplayOrder,
-    testing::Values(stream_case_t{"MainWithTwoBFrames", {"-profile:v", "main", "-bf", "2"}, false},
-                    stream_case_t{"HighWithAPyramidOfThree",
-                                  {"-profile:v", "high", "-bf", "3", "-b_strategy", "0",
-                                   "-x264-params", "b-pyramid=normal"},
-                                  false},
-                    stream_case_t{"HighWithAPyramidOfThreeAsAScreen",
-                                  {"-profile:v", "high", "-bf", "3", "-b_strategy", "0",
-                                   "-x264-params", "b-pyramid=normal"},
-                                  true}),
+    testing::Values(stream_case_t{"MainWithTwoBFrames", kMainWithTwoBFrames, false},
+                    stream_case_t{"HighWithAPyramidOfThree", kHighWithAPyramidOfThree, false},
+                    stream_case_t{"HighWithAPyramidOfThreeAsAScreen", kHighWithAPyramidOfThree,
+                                  true},
+                    stream_case_t{"MainWithTwoBFramesUpToAPauseAndTheEnd", kMainWithTwoBFrames,
+                                  false, kPartsAroundAPause},
+                    stream_case_t{"HighWithAPyramidOfThreeUpToAPauseAndTheEnd",
+                                  kHighWithAPyramidOfThree, false, kPartsAroundAPause}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A packet that a host sends twice brings its picture again after later ones have been shown.
 TEST(DisplayOrderFaults, APictureThatComesAfterItsTurnIsLoggedAndKeepsTheRawFiles) {
-  clip_t clip = ClipOf({"", {"-profile:v", "main", "-bf", "2"}, false});
+  clip_t clip = ClipOf({"", kMainWithTwoBFrames, false});
   // The first that is shown before the frame that comes before it.
   const auto first_b_frame =
       std::ranges::adjacent_find(clip.frames, std::greater{}, &access_unit_t::shown_as) -
