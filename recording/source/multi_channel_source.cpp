@@ -161,8 +161,9 @@ bool qtnCFileSource2Mc::PrepareSilence() {
 
 void qtnCFileSource2Mc::TakeVideo(sample_t& sample) {
   const int64_t time = SteadyTime();
-  // First, so that a frame shows every channel's sample of its time, and none of a later one.
-  if (!segment_.has_audio && time > 0) FollowVideoClock(time);
+  // First, so that a frame shows every channel's sample of its time, and none of a later one. A
+  // reference that comes before its B-frames moves the clock only up to theirs.
+  if (!segment_.has_audio && time > 0) FollowVideoClock(time, std::min(time, Order().TurnTime()));
 
   if (sample.GetMediaType().IsVideo()) {
     const int32_t channel = sample.GetInfo().channel;
@@ -177,14 +178,14 @@ void qtnCFileSource2Mc::Tick(int64_t time) {
   SendTick(part_.last_tick);
 }
 
-void qtnCFileSource2Mc::FollowVideoClock(int64_t time) {
+void qtnCFileSource2Mc::FollowVideoClock(int64_t time, int64_t due) {
   if (part_.covered && time - part_.covered->stop > kLongestStill.count()) {
     LogError("[S%d]:%" PRId64 ",%" PRId64, 594, part_.covered->stop, time);
     part_.covered = {time, time};
   }
   if (!part_.covered) Cover(time, 0);
   part_.last_video_time = std::max(part_.last_video_time, time);
-  TickUpTo(time);
+  TickUpTo(due);
 }
 
 void qtnCFileSource2Mc::TickUpTo(int64_t time) {

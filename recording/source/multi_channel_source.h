@@ -60,8 +60,9 @@ class qtnCFileSource2Mc final : public media_source_t {
   void MakeSilence(int64_t until);
   bool PrepareSilence();
   void Tick(int64_t time);
-  // Without audio: these make the frames that are due before this time.
-  void FollowVideoClock(int64_t time);
+  // Without audio: these make the frames that are due before `due`, for a video record of `time`
+  // (later than `due` when the record is a reference that goes before its B-frames).
+  void FollowVideoClock(int64_t time, int64_t due);
   void TickUpTo(int64_t time);
   void Cover(int64_t time, int64_t duration);
   void EndPart();

@@ -103,6 +103,7 @@ void time_order_t::Admit(held_t record) {
 sample_t* time_order_t::Release(std::deque<held_t>& queue) {
   held_t& record = queue.front();
   steady_time_ = record.time;
+  turn_time_ = record.turn;
   last_released_ = record.time;
   held_bytes_ -= record.bytes;
   given_out_ = std::move(record.sample);
@@ -112,6 +113,7 @@ sample_t* time_order_t::Release(std::deque<held_t>& queue) {
 
 result_t time_order_t::ReleaseMarker() {
   steady_time_ = marker_time_;
+  turn_time_ = marker_time_;
   newest_ = 0;
   last_released_.reset();
   return *std::exchange(marker_, std::nullopt);

@@ -39,6 +39,9 @@ class time_order_t : no_copy {
   result_t ReadNext(sample_t*& sample);
   // That of the record, or the marker, given out last.
   int64_t SteadyTime() const { return steady_time_; }
+  // The time that the file has been given out up to: that of the last record, or the earlier one
+  // of a record of its channel that it goes before, as a B-frame's reference goes before it.
+  int64_t TurnTime() const { return turn_time_; }
   // Nothing is held back, nor waits to be given out.
   bool IsEmpty() const { return held_bytes_ == 0 && !marker_ && !barrier_; }
 
@@ -78,6 +81,7 @@ class time_order_t : no_copy {
   std::optional<result_t> end_;  // of the file
   sample_ptr_t given_out_;
   int64_t steady_time_ = 0;
+  int64_t turn_time_ = 0;
 };
 
 }  // namespace qTarnel

@@ -14,6 +14,7 @@ namespace {
 
 using testing::Each;
 using testing::HasSubstr;
+using testing::MatchesRegex;
 
 constexpr int32_t kAnn = ChannelOf(1);
 constexpr int32_t kScreen = ChannelOf(3);
@@ -31,6 +32,8 @@ struct stream_case_t {
   // How long each recorded part lasts; a pause lies between each two, and the clip starts again
   // with a key frame after it.
   std::vector<int64_t> parts = {kClipFrames * kFrameMs};
+  // Without the meeting's sound, the video is the clock.
+  bool with_sound = true;
 };
 
 std::ostream& operator<<(std::ostream& out, const stream_case_t& stream) {
@@ -63,6 +66,7 @@ struct showing_t {
 showing_t RecordAndConvert(const clip_t& clip, const stream_case_t& recording) {
   test_meeting_t meeting;
   meeting.Start();
+  if (!recording.with_sound) meeting.SetTone(QTN_MIXED_AUDIO, std::nullopt);
   if (recording.as_screen) {
     meeting.AddShare(kScreen, clip);
     meeting.Show(QTN_LAYOUT_SHARE, {ShareTile(kScreen)});
@@ -76,7 +80,10 @@ showing_t RecordAndConvert(const clip_t& clip, const stream_case_t& recording) {
   }
   meeting.Stop();
   EXPECT_EQ(Convert(meeting.Folder()).result, kOk);
-  EXPECT_EQ(ReadLogs(), "");
+  // A meeting without sound has no M4A file, and each conversion says so.
+  const char* const kLogs =
+      recording.with_sound ? "" : "(task [^\n]*\n[^\n]* : \\[M385\\]:NoSampleSoNoFile\\.\n)+";
+  EXPECT_THAT(ReadLogs(), MatchesRegex(kLogs));
 
   const std::string file = meeting.Folder() + "video1.mp4";
   EXPECT_THAT(FrameIntervals(file), Each(kFrameMs));
@@ -127,7 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
                     stream_case_t{"MainWithTwoBFramesUpToAPauseAndTheEnd", kMainWithTwoBFrames,
                                   false, kPartsAroundAPause},
                     stream_case_t{"HighWithAPyramidOfThreeUpToAPauseAndTheEnd",
-                                  kHighWithAPyramidOfThree, false, kPartsAroundAPause}),
+                                  kHighWithAPyramidOfThree, false, kPartsAroundAPause},
+                    stream_case_t{"MainWithTwoBFramesWithoutTheMeetingsSound", kMainWithTwoBFrames,
+                                  false, kPartsAroundAPause, false},
+                    stream_case_t{"HighWithAPyramidOfThreeWithoutTheMeetingsSound",
+                                  kHighWithAPyramidOfThree, false, kPartsAroundAPause, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A packet that a host sends twice brings its picture again after later ones have been shown.
