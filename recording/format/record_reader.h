@@ -40,6 +40,11 @@ class record_file_t : no_copy {
   format_version_t version_;
 };
 
+// Whether a read met the marker that ends a recorded part or begins one.
+constexpr bool IsPartMarker(result_t result) {
+  return KindOf(result) == Kind::kSegmentEnd || KindOf(result) == Kind::kSegmentStart;
+}
+
 class record_reader_t : no_copy {
  public:
   explicit record_reader_t(record_file_t& file) : file_(file) {}

@@ -25,7 +25,7 @@ result_t record_reader_set_t::ReadNext(sample_t*& sample) {
   sample = nullptr;
   if (media_file_.Position() >= media_file_.End()) return Result(0xB3F, Kind::kEndOfInput);
   const result_t result = reader_.ReadRecord(sample);
-  if (KindOf(result) == Kind::kSegmentEnd || KindOf(result) == Kind::kSegmentStart) {
+  if (IsPartMarker(result)) {
     steady_time_ = std::max<int64_t>(reader_.LastControlTimes().time1, 0);
   }
   if (sample == nullptr) return result;

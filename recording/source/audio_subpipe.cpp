@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "pipeline/module_names.h"
-#include "pipeline/pcm_format.h"
 #include "recording/source/source_base.h"
 
 namespace qTarnel {
@@ -30,7 +29,7 @@ result_t CreateNode(std::unique_ptr<qtnINode>& node, std::string_view module_nam
 }  // namespace
 
 result_t audio_subpipe_t::Build(setup_t setup, sample_if& first) {
-  QTN_RETURN_IF_FAILED(MakeSilence(first));
+  QTN_RETURN_IF_FAILED(silence_.Adopt(first));
   QTN_RETURN_IF_FAILED(CreateNode(transcoder_, kAudioTranscodeModule, setup));
   QTN_RETURN_IF_FAILED(transcoder_->SetState(QTN_STATE_INIT));
   QTN_RETURN_IF_FAILED(CreateNode(muxer_, kMp4MuxModule, setup));
@@ -42,14 +41,6 @@ result_t audio_subpipe_t::Build(setup_t setup, sample_if& first) {
   QTN_RETURN_IF_FAILED(muxer_->SetState(QTN_STATE_RUN));
   uint32_t no_reset = 0;
   return Send(QTN_MSG_SEGMENT, &no_reset);
-}
-
-result_t audio_subpipe_t::MakeSilence(sample_if& first) {
-  QTN_RETURN_IF_FAILED(silence_.CopyFrom(first));
-  silence_.SetFlags(kSampleSilence);
-  const pcm_format_t pcm = PcmFormatOf(LoadPrefix<audio_side_info_t>(first.SideBytes()));
-  bytes_per_packet_ = pcm.BytesPerSecond() / kPacketsPerSecond;
-  return kOk;
 }
 
 result_t audio_subpipe_t::Send(uint32_t msg, void* payload) {
@@ -66,13 +57,9 @@ bool audio_subpipe_t::IsGapPlausible(audio_position_t next) const {
 
 result_t audio_subpipe_t::FeedSilence(int64_t packets) {
   packets = std::min(packets, kPacketsPerSecond);
-  silence_.SetTimes({last_.time + kAudioPacketMs, packets});
+  QTN_RETURN_IF_FAILED(silence_.SetPackets(last_.time + kAudioPacketMs, packets));
   last_ = {last_.sequence + packets, last_.time + packets * kAudioPacketMs};
-  const int64_t length = packets * bytes_per_packet_;
-  // Only a side information of far more channels than any encoder takes asks for this much.
-  if (length > UINT32_MAX) return Result(0x138, Kind::kBadSize);
-  QTN_RETURN_IF_FAILED(silence_.SetLength(length));
-  return Deliver(silence_);
+  return Deliver(silence_.Sample());
 }
 
 result_t audio_subpipe_t::Feed(sample_if& sample, audio_position_t position) {

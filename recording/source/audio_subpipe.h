@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "pipeline/node_graph.h"
+#include "recording/source/silence.h"
 
 namespace qTarnel {
 
@@ -45,12 +46,10 @@ class audio_subpipe_t : no_copy {
   result_t Feed(sample_if& sample, audio_position_t position);
 
  private:
-  result_t MakeSilence(sample_if& first);
   result_t Deliver(sample_if& sample);
 
   audio_position_t last_;
-  sample_t silence_;
-  int64_t bytes_per_packet_ = 0;
+  silence_t silence_;
   // The transcoder goes first, and drains into the muxer as it does.
   std::unique_ptr<qtnINode> muxer_;
   std::unique_ptr<qtnINode> transcoder_;

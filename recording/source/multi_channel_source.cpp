@@ -117,12 +117,14 @@ void qtnCFileSource2Mc::FillSoundGap(int64_t time, bool is_sound) {
   MakeSilence(std::min(time, *next));
 }
 
+sample_t* qtnCFileSource2Mc::NextMixedSound(int64_t& time) const {
+  sample_t* next = Order().NextOf(kMeetingAudioChannel, time);
+  return next != nullptr && IsMixedSound(*next) ? next : nullptr;
+}
+
 std::optional<int64_t> qtnCFileSource2Mc::NextSoundTime(int64_t time) const {
   int64_t next = 0;
-  if (const sample_t* sound = Order().NextOf(kMeetingAudioChannel, next);
-      sound != nullptr && IsMixedSound(*sound)) {
-    return next;
-  }
+  if (NextMixedSound(next) != nullptr) return next;
   if (Order().HasReadUpTo(time)) return kNoSoundAhead;
   return std::nullopt;
 }
@@ -147,10 +149,7 @@ void qtnCFileSource2Mc::MakeSilence(int64_t until) {
 bool qtnCFileSource2Mc::PrepareSilence() {
   if (silence_.IsReady()) return true;
   int64_t time = 0;
-  if (sample_t* next = Order().NextOf(kMeetingAudioChannel, time);
-      next != nullptr && IsMixedSound(*next)) {
-    return Succeeded(silence_.Adopt(*next));
-  }
+  if (sample_t* next = NextMixedSound(time)) return Succeeded(silence_.Adopt(*next));
   if (!std::exchange(searched_file_for_sound_, true) && folder_settings_ != nullptr) {
     silence_.AdoptFirstIn(folder_settings_->SourcePath(kMediaFileName));
   }

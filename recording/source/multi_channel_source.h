@@ -55,6 +55,8 @@ class qtnCFileSource2Mc final : public media_source_t {
   void HandOnSound(sample_t& sample, int64_t time);
   // Before a record of this time is handed on.
   void FillSoundGap(int64_t time, bool is_sound);
+  // The next packet of the meeting's sound that the window holds, and its time.
+  sample_t* NextMixedSound(int64_t& time) const;
   // The time of the next packet of mixed sound; none while it cannot be known yet.
   std::optional<int64_t> NextSoundTime(int64_t time) const;
   void MakeSilence(int64_t until);

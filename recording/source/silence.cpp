@@ -37,9 +37,17 @@ void silence_t::AdoptFirstIn(const std::string& media_path) {
   }
 }
 
+result_t silence_t::SetPackets(int64_t time, int64_t count) {
+  const int64_t length = count * bytes_per_packet_;
+  // Only a side information of far more channels than any encoder takes asks for this much.
+  if (length > UINT32_MAX) return Result(0x138, Kind::kBadSize);
+  sample_.SetTimes({time, count});
+  return sample_.SetLength(static_cast<uint32_t>(length));
+}
+
 sample_t& silence_t::PacketAt(int64_t time) {
-  sample_.SetTimes({time, 1});
-  sample_.SetLength(bytes_per_packet_);
+  // A packet's worth always fits.
+  SetPackets(time, 1);
   return sample_;
 }
 

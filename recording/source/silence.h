@@ -1,5 +1,5 @@
-// Stands in for missing packets of the meeting's mixed sound: a sample flagged as silence, in the
-// format of a real packet, which the audio transcoder encodes as that many zeros.
+// Stands in for missing packets of sound: a sample flagged as silence, in the format of a real
+// packet, which the audio transcoder encodes as that many zeros.
 #pragma once
 
 #include <string>
@@ -11,11 +11,14 @@ namespace qTarnel {
 class silence_t : no_copy {
  public:
   bool IsReady() const { return bytes_per_packet_ > 0; }
-  // Takes on the format of a packet of the mixed sound, unless it has it already.
+  // Takes on the format of a packet, unless it has it already.
   result_t Adopt(sample_if& packet);
   // Takes on the format of the media file's first packet of mixed sound, if it has one.
   void AdoptFirstIn(const std::string& media_path);
 
+  // `count` packets' worth, from this time on.
+  result_t SetPackets(int64_t time, int64_t count);
+  sample_t& Sample() { return sample_; }
   // One packet's worth, at this time.
   sample_t& PacketAt(int64_t time);
 

@@ -3,12 +3,10 @@
 namespace qTarnel {
 namespace {
 
-// What a held record costs beside its payload and side data.
-constexpr int64_t kBookkeepingBytes = sizeof(sample_t) + 64;
-
-bool IsMarker(result_t result) {
-  return KindOf(result) == Kind::kSegmentEnd || KindOf(result) == Kind::kSegmentStart;
-}
+// What a held record costs beside its payload and side data: the sample, and its place in its
+// channel's queue.
+constexpr int64_t kQueuePlaceBytes = 64;
+constexpr int64_t kBookkeepingBytes = sizeof(sample_t) + kQueuePlaceBytes;
 
 }  // namespace
 
@@ -65,7 +63,7 @@ result_t time_order_t::ReadFromFile() {
   sample_t* sample = nullptr;
   const result_t result = readers_.ReadNext(sample);
   if (sample != nullptr) return Hold(*sample);
-  if (IsMarker(result)) {
+  if (IsPartMarker(result)) {
     marker_ = result;
     marker_time_ = readers_.SteadyTime();
   } else if (KindOf(result) == Kind::kEndOfInput) {
@@ -80,12 +78,13 @@ result_t time_order_t::Hold(sample_t& sample) {
   QTN_RETURN_IF_FAILED(record.sample->CopyFrom(sample));
   record.bytes =
       kBookkeepingBytes + record.sample->GetCapacity() + record.sample->SideBytes().size();
-  if (held_bytes_ > 0 && last_released_ && record.time < *last_released_ - kWindowMs) {
-    held_bytes_ += record.bytes;
+  const bool clock_set_back =
+      held_bytes_ > 0 && last_released_ && record.time < *last_released_ - kWindowMs;
+  held_bytes_ += record.bytes;
+  if (clock_set_back) {
     barrier_ = std::move(record);
     return kOk;
   }
-  held_bytes_ += record.bytes;
   Admit(std::move(record));
   return kOk;
 }

@@ -49,8 +49,9 @@ void PruneCaptions(caption_map_t& captions) {
   int64_t limit = 0;
   for (auto entry = captions.begin(); entry != captions.end();) {
     auto& [time, caption] = *entry;
-    if (Is(kStartMarker, caption)) limit = NextStopMarker(captions, time);
-    const bool is_marker = Is(kStartMarker, caption) || Is(kStopMarker, caption);
+    const bool is_start = Is(kStartMarker, caption);
+    if (is_start) limit = NextStopMarker(captions, time);
+    const bool is_marker = is_start || Is(kStopMarker, caption);
     const bool is_recorded = !is_marker && caption.duration > 0 && time < limit;
     if (is_recorded) {
       caption.duration = static_cast<uint32_t>(std::min<int64_t>(caption.duration, limit - time));
