@@ -13,18 +13,17 @@ namespace {
 // As for any file that the system creates: read and write for all, less the umask.
 constexpr mode_t kNewFileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
 
-int OpenFor(const std::string& path, IfMissing if_missing) {
-  const int flags = O_RDONLY | O_CLOEXEC | (if_missing == IfMissing::kCreate ? O_CREAT : 0);
-  return open(path.c_str(), flags, kNewFileMode);
+int OpenFor(const std::string& path, int create_flags) {
+  return open(path.c_str(), O_RDONLY | O_CLOEXEC | create_flags, kNewFileMode);
 }
 
 }  // namespace
 
 file_lock_t::file_lock_t(const std::string& path, IfMissing if_missing)
-    : descriptor_(OpenFor(path, if_missing)) {}
+    : descriptor_(OpenFor(path, if_missing == IfMissing::kCreate ? O_CREAT : 0)) {}
 
 file_lock_t::~file_lock_t() {
-  if (descriptor_ < 0) return;
+  if (!IsOpen()) return;
   // Closing alone would leave the lock with any child that the host has forked meanwhile.
   flock(descriptor_, LOCK_UN);
   close(descriptor_);
@@ -35,21 +34,18 @@ bool file_lock_t::TryLockExclusively() { return TryLock(LOCK_EX); }
 bool file_lock_t::TryLockShared() { return TryLock(LOCK_SH); }
 
 bool file_lock_t::TryLock(int operation) {
-  if (descriptor_ < 0) return true;
+  if (!IsOpen()) return true;
   while (flock(descriptor_, operation | LOCK_NB) != 0) {
     if (errno != EINTR) return errno != EWOULDBLOCK;
   }
   return true;
 }
 
-std::unique_ptr<file_lock_t> file_lock_t::CreateFile(const std::string& path) {
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+std::unique_ptr<file_lock_t> file_lock_t::CreateLocked(const std::string& path) {
+  const int descriptor = OpenFor(path, O_CREAT | O_EXCL);
   if (descriptor < 0) return nullptr;
+  while (flock(descriptor, LOCK_EX) != 0 && errno == EINTR) continue;
   return std::unique_ptr<file_lock_t>(new file_lock_t(descriptor));
-}
-
-void file_lock_t::LockExclusively() {
-  while (IsOpen() && flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) continue;
 }
 
 bool file_lock_t::TryLockExclusivelyForSure() {
@@ -59,7 +55,7 @@ bool file_lock_t::TryLockExclusivelyForSure() {
 bool file_lock_t::IsAt(const std::string& path) const {
   struct stat locked = {};
   struct stat named = {};
-  if (descriptor_ < 0) return true;
+  if (!IsOpen()) return true;
   return fstat(descriptor_, &locked) == 0 && stat(path.c_str(), &named) == 0 &&
          locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
 }

@@ -22,10 +22,9 @@ class file_lock_t : no_copy {
   explicit file_lock_t(const std::string& path, IfMissing if_missing = IfMissing::kCountAsFree);
   ~file_lock_t();
 
-  // Creates the file, which must not exist yet. Null when it could not, with errno telling why.
-  static std::unique_ptr<file_lock_t> CreateFile(const std::string& path);
-
-  bool IsOpen() const { return descriptor_ >= 0; }
+  // Creates the file, which must not exist yet, and locks it exclusively, waiting while anyone
+  // else holds a lock on it. Null when it could not be created, with errno telling why.
+  static std::unique_ptr<file_lock_t> CreateLocked(const std::string& path);
 
   // False while anyone else holds a lock on the file.
   bool TryLockExclusively();
@@ -33,14 +32,13 @@ class file_lock_t : no_copy {
   bool TryLockExclusivelyForSure();
   // False while anyone else holds the file exclusively.
   bool TryLockShared();
-  // Waits while anyone else holds a lock on the file.
-  void LockExclusively();
   // False once the file locked here has been removed or replaced at `path`: a lock on it would
   // keep nobody out.
   bool IsAt(const std::string& path) const;
 
  private:
   explicit file_lock_t(int descriptor) : descriptor_(descriptor) {}
+  bool IsOpen() const { return descriptor_ >= 0; }
   bool TryLock(int operation);
 
   const int descriptor_;

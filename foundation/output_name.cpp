@@ -18,10 +18,12 @@ constexpr std::string_view kTemporaryExtension = ".tmp";
 // Each is lost only to another writer's claim, so a few are plenty.
 constexpr int kMostClaimAttempts = 16;
 
-// Held by a muxer that is still writing it.
-bool IsBeingWritten(const output_name_t& name) {
-  return file_tool_t::exists(name.Path() + std::string(kTemporaryExtension));
+std::string TemporaryPath(const output_name_t& name) {
+  return name.Path() + std::string(kTemporaryExtension);
 }
+
+// Held by a muxer that is still writing it.
+bool IsBeingWritten(const output_name_t& name) { return file_tool_t::exists(TemporaryPath(name)); }
 
 }  // namespace
 
@@ -73,9 +75,8 @@ bool RemoveIfAbandoned(const std::string& path) {
 // Until it holds the lock, a new file may still be taken for abandoned; so it is looked at again.
 Claim ClaimPath(const std::string& path, std::unique_ptr<file_lock_t>& hold) {
   for (int attempt = 0; attempt < kMostClaimAttempts; ++attempt) {
-    hold = file_lock_t::CreateFile(path);
+    hold = file_lock_t::CreateLocked(path);
     if (hold != nullptr) {
-      hold->LockExclusively();
       if (hold->IsAt(path)) return Claim::kHeld;
     } else if (errno != EEXIST) {
       return Claim::kFailed;
@@ -97,7 +98,7 @@ std::optional<claimed_file_t> CreateUnderFreeName(output_name_t& name) {
       if (!name.MoveOn()) return std::nullopt;
       continue;
     }
-    const std::string path = name.Path() + std::string(kTemporaryExtension);
+    const std::string path = TemporaryPath(name);
     claimed_file_t file;
     const Claim claim = ClaimPath(path, file.hold);
     if (claim == Claim::kFailed) return std::nullopt;
