@@ -132,7 +132,6 @@ result_t qtnCAudioTranscode::StartEncoding(sample_if& first) {
   if (Failed(sample->Reserve(output.buffer_size))) return Result(0xCB, Kind::kOutOfMemory);
   sample->SetMediaType({QTN_MEDIA_AAC});
   encoding.output = sample;
-  encoding.sample_rate = input.rate.sample_rate;
   encoding.frames_to_skip = output.lead_in_frames;
   return kOk;
 }
@@ -166,7 +165,7 @@ result_t qtnCAudioTranscode::DeliverFrame(uint32_t length) {
   sample_t& sample = *encoding_->output;
   QTN_RETURN_IF_FAILED(sample.SetLength(length));
   aac_side_info_t side = {};
-  QTN_RETURN_IF_FAILED(ParseAdtsHeader(sample.Payload(), encoding_->sample_rate, side));
+  QTN_RETURN_IF_FAILED(ParseAdtsHeader(sample.Payload(), encoding_->format.sample_rate, side));
   sample.SetSideData(kSideData, BytesOf(side));
   return output_port_->Deliver(&sample);
 }

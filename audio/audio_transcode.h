@@ -29,7 +29,6 @@ class qtnCAudioTranscode final : public qtnCNodeBase {
   struct encoding_t {
     std::unique_ptr<qtnIAudioConvert> converter = CreateAudioConvert();
     sample_ptr_t output;  // refilled for every frame; null when the converter did not open
-    uint32_t sample_rate = 0;
     uint32_t frames_to_skip = 0;
     pcm_format_t format;                   // the encoder's, which the file keeps to its end
     std::optional<pcm_reshape_t> reshape;  // while the input comes in another
