@@ -5,12 +5,6 @@
 #include "codec/pixels/painting.h"
 
 namespace qpk {
-namespace {
-
-// Nearly every stream counts a frame as two fields, so that its frames' order counts step by 2.
-constexpr int64_t kUsualStep = 2;
-
-}  // namespace
 
 status_t display_order_t::Add(const image_t& picture, const picture_place_t& place, int64_t time) {
   if (place.starts_sequence) {
@@ -66,7 +60,6 @@ void display_order_t::MakeReady() {
 
 // The smallest step between two pictures of a sequence that the stream has shown so far.
 void display_order_t::NoteStep(int64_t order) {
-  if (step_ == 0) step_ = kUsualStep;
   const auto note = [&](const waiting_t& other) {
     const int64_t step = other.order > order ? other.order - order : order - other.order;
     if (other.sequence == sequence_ && step > 0) step_ = std::min(step_, step);
@@ -101,14 +94,6 @@ void display_order_t::Settle() {
   }
   // What may wait at once is all that is worth keeping.
   if (spare_.size() > kMaxReorderDepth) spare_.resize(kMaxReorderDepth);
-}
-
-void display_order_t::Clear() {
-  pictures_.clear();
-  ready_ = 0;
-  times_.clear();
-  shown_.reset();
-  next_order_.reset();
 }
 
 std::optional<int64_t> display_order_t::NextTime() const {

@@ -32,7 +32,6 @@ class display_order_t {
   void Flush() { ready_ = pictures_.size(); }
   // Every packet of a time before this one has been added.
   void HaveAllBefore(int64_t time);
-  void Clear();
 
   size_t Count() const { return pictures_.size(); }
   // Of the next picture to leave.
@@ -65,7 +64,9 @@ class display_order_t {
   // Where the stream does not state its depth, the picture that follows the last ready one by the
   // stream's smallest step of the order count needs no wait.
   std::optional<int64_t> next_order_;
-  int64_t step_ = 0;
+  // Nearly every stream counts a frame as two fields, so that its frames' order counts step by 2.
+  static constexpr int64_t kUsualStep = 2;
+  int64_t step_ = kUsualStep;
   bool times_rise_ = true;  // with the pictures, in each sequence
   std::vector<image_buffer_t> spare_;
 };
