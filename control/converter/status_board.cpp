@@ -44,11 +44,13 @@ void status_board_t::NoteProgress(int32_t pass_percent, result_t result) {
 void status_board_t::EndFolder(Ending ending, result_t result) {
   const std::lock_guard lock(lock_);
   if (!present_) return;
-  if (ending == Ending::kReadToEnd) present_->percent = kAllDone;
   present_->result = FirstFailure(Unfilterable(result), pipeline_failure_);
-  // Of a finished folder, the usual name of a file that was never made may be an earlier meeting's.
-  if (ending == Ending::kReadToEnd && !video_named_) present_->video_name = {};
-  if (ending == Ending::kReadToEnd && !audio_named_) present_->audio_name = {};
+  if (ending == Ending::kReadToEnd) {
+    present_->percent = kAllDone;
+    // The usual name of a file that was never made may be an earlier meeting's.
+    if (!video_named_) present_->video_name = {};
+    if (!audio_named_) present_->audio_name = {};
+  }
   endings_.push_back(*present_);
   if (Failed(present_->result)) present_.reset();
 }

@@ -203,8 +203,9 @@ result_t qtnCMediaRecordImpl::ReportToHost() {
 }
 
 void qtnCMediaRecordImpl::KeepReport(const health_t& health, const recorder_facts_t& facts) {
+  std::string text = BuildHealthReport(health, facts, sample_path_.AudioCounts());
   const std::lock_guard lock(report_lock_);
-  sent_.text = BuildHealthReport(health, facts, sample_path_.AudioCounts());
+  sent_.text = std::move(text);
   sent_.text_block = {QTN_MSG_KIND_REPORT_TEXT, sent_.text.data(),
                       static_cast<uint32_t>(sent_.text.size() + 1)};
   sent_.status = {.code = ResultForHost(health.status), .reserved = {}};
