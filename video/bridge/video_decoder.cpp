@@ -120,16 +120,26 @@ void qtnCVideoDec::Flush() {
   if (base_.decoder) Show({.until = INT64_MIN, .flush = 1}, none);
 }
 
-result_t qtnCVideoDec::Show(const qpkShowRequest& request, overlay_slot_t& slot) {
-  if (!base_.decoder) return Result(0x1D7, Kind::kNullPointer);
+// `give` asks the module for a picture into the slot's descriptor.
+template <typename Give>
+result_t qtnCVideoDec::Receive(layer_t& layer, uint16_t site, overlay_slot_t& slot, Give&& give) {
   slot.colour = picture_holder_t(qpkPicture{.format = QPK_FORMAT_I420});
   slot.AttachInfo();
   qpkPicture& picture = slot.colour.Descriptor();
-  const qpkResult answer =
-      base_.decoder->Control(QPK_CONTROL_SHOW, const_cast<qpkShowRequest*>(&request), &picture);
-  if (picture.planes[kPlaneY] != nullptr) base_.pool.Release(picture.planes[kPlaneY]);
+  const qpkResult answer = give(picture);
+  // The module keeps a reference of its own for as long as the picture is its newest.
+  if (picture.planes[kPlaneY] != nullptr) layer.pool.Release(picture.planes[kPlaneY]);
+  return Check(site, answer);
+}
+
+result_t qtnCVideoDec::Show(const qpkShowRequest& request, overlay_slot_t& slot) {
+  if (!base_.decoder) return Result(0x1D7, Kind::kNullPointer);
+  const result_t result = Receive(base_, 0x1D6, slot, [&](qpkPicture& picture) {
+    return base_.decoder->Control(QPK_CONTROL_SHOW, const_cast<qpkShowRequest*>(&request),
+                                  &picture);
+  });
   NoteWaiting();
-  QTN_RETURN_IF_FAILED(Check(0x1D6, answer));
+  QTN_RETURN_IF_FAILED(result);
   if (slot.colour.HasPlanes()) AdoptDisplayRect(slot);
   return kOk;
 }
@@ -144,14 +154,9 @@ result_t qtnCVideoDec::DecodeWith(layer_t& layer, uint16_t site, bytes_t bytes,
   const qpkPacket packet = {
       .data = bytes.data(), .capacity = size, .size = size, .info = &packet_info};
   const qpkDecodeInput input = {.packets = &packet};
-
-  slot.colour = picture_holder_t(qpkPicture{.format = QPK_FORMAT_I420});
-  slot.AttachInfo();
-  qpkPicture& picture = slot.colour.Descriptor();
-  const qpkResult answer = layer.decoder->Decode(&input, &picture);
-  // The module keeps a reference of its own for as long as the picture is its newest.
-  layer.pool.Release(picture.planes[kPlaneY]);
-  QTN_RETURN_IF_FAILED(Check(site, answer));
+  QTN_RETURN_IF_FAILED(Receive(layer, site, slot, [&](qpkPicture& picture) {
+    return layer.decoder->Decode(&input, &picture);
+  }));
   AdoptDisplayRect(slot);
   return kOk;
 }

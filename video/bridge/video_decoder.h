@@ -94,6 +94,8 @@ class qtnCVideoDec : public codec_owner_t {
   result_t DecodeWith(layer_t& layer, uint16_t site, bytes_t bytes, overlay_slot_t& slot,
                       const qpkPacketInfo& packet_info = {});
   result_t Show(const qpkShowRequest& request, overlay_slot_t& slot);
+  template <typename Give>
+  result_t Receive(layer_t& layer, uint16_t site, overlay_slot_t& slot, Give&& give);
   void NoteWaiting();
 
   // layered_decoding.cpp
