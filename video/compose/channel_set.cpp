@@ -73,8 +73,8 @@ result_t channel_set_t::Enqueue(const media_packet_t& packet, int32_t id) {
 
   LogError("[C%d]:%d,%d,%d", 1476, channel.id, channel.last_type, channel.flags);
   context_.AdoptSegmentSizes();
-  decode_job_t job = MakeJob(channel);
-  const result_t result = DecodeChannelQueue(job, INT64_MAX);
+  decode_job_t job = MakeJob(channel, INT64_MAX, INT64_MIN, channel.queue.Size());
+  const result_t result = DecodeChannelQueue(job);
   PreparePicture(job);
   Conclude(job);
   return result;
@@ -86,33 +86,38 @@ void channel_set_t::DecodeDuePackets(int64_t time, int64_t all_given_before) {
   for (auto& [id, channel] : channels_) {
     // A still screen may send nothing more for a long time, and must not stay hidden until then.
     channel.Clear(kChannelFirstShare);
-    if (channel.queue.CountDue(time) > 0 || HoldsPictureDue(channel, time)) {
-      jobs_.push_back(MakeJob(channel));
-      jobs_.back().all_given_before = all_given_before;
+    const size_t due = channel.queue.CountDue(time);
+    if (due > 0 || HoldsPictureDue(channel, time)) {
+      jobs_.push_back(MakeJob(channel, time, all_given_before, due));
     }
   }
 
-  auto decode = [this, time](size_t i) {
-    DecodeChannelQueue(jobs_[i], time);
+  auto decode = [this](size_t i) {
+    DecodeChannelQueue(jobs_[i]);
     PreparePicture(jobs_[i]);
   };
   crew_.RunBatch(jobs_.size(), decode);
   for (decode_job_t& job : jobs_) Conclude(job);
 }
 
-channel_set_t::decode_job_t channel_set_t::MakeJob(mc_channel_t& channel) const {
-  return {
-      .channel = &channel, .share_pending = first_share_pending_, .status = context_.last_error};
+channel_set_t::decode_job_t channel_set_t::MakeJob(mc_channel_t& channel, int64_t time,
+                                                   int64_t all_given_before, size_t due) const {
+  return {.channel = &channel,
+          .time = time,
+          .all_given_before = all_given_before,
+          .due = due,
+          .share_pending = first_share_pending_,
+          .status = context_.last_error};
 }
 
-result_t channel_set_t::DecodeChannelQueue(decode_job_t& job, int64_t time) {
+result_t channel_set_t::DecodeChannelQueue(decode_job_t& job) {
   mc_channel_t& channel = *job.channel;
-  job.time = time;
+  const int64_t time = job.time;
   result_t result = kOk;
   const auto decode_next = [&] {
     return NoteFailure(job, DecodePacket(job, channel.queue.Pop().Packet()));
   };
-  for (size_t due = channel.queue.CountDue(time); due > 0; --due) result = decode_next();
+  for (size_t due = job.due; due > 0; --due) result = decode_next();
   // A picture that is due may wait for packets that are not.
   while (channel.queue.Size() > 0 && HoldsPictureDue(channel, time)) result = decode_next();
   if (!HoldsPictureDue(channel, time)) return result;

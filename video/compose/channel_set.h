@@ -49,6 +49,7 @@ class channel_set_t : no_copy {
     mc_channel_t* channel;
     int64_t time = INT64_MAX;  // of the frame: pictures due later wait in the decoder
     int64_t all_given_before = INT64_MIN;
+    size_t due = 0;      // packets at the queue's front that are due by `time`
     bool share_pending;  // as the set's flag stood when the decoding began
     bool took_first_share = false;
     codec_status_t status;  // the module's answer to the channel's last call
@@ -57,9 +58,10 @@ class channel_set_t : no_copy {
 
   result_t KeepCursor(const media_packet_t& packet);
   result_t Enqueue(const media_packet_t& packet, int32_t id);
-  decode_job_t MakeJob(mc_channel_t& channel) const;
+  decode_job_t MakeJob(mc_channel_t& channel, int64_t time, int64_t all_given_before,
+                       size_t due) const;
   // These two touch nothing that another channel's job touches.
-  result_t DecodeChannelQueue(decode_job_t& job, int64_t time);
+  result_t DecodeChannelQueue(decode_job_t& job);
   result_t NoteFailure(decode_job_t& job, result_t result);
   void PreparePicture(const decode_job_t& job) const;
   void Conclude(decode_job_t& job);
