@@ -28,6 +28,11 @@ std::optional<image_t> LayerImage(const qpkPicture* layer) {
   return layer != nullptr ? ImageOf(*layer, QPK_FORMAT_I420) : std::nullopt;
 }
 
+// No picture yet; what the caller's information block is stays its own.
+void ClearPicture(qpkPicture& out) {
+  out = {.format = QPK_FORMAT_I420, .info = out.info, .info_length = out.info_length};
+}
+
 }  // namespace
 
 decoder_t::decoder_t(qpkDecoderType type) : type_(type), link_(NewLinkValue()) {}
@@ -49,16 +54,15 @@ qpkResult decoder_t::Initialize(const qpkOwner* owner, int32_t mode) {
 qpkResult decoder_t::Decode(const qpkDecodeInput* input, qpkPicture* out) {
   return reporter_.Run([&]() -> status_t {
     if (out == nullptr) return kNullArgument;
-    *out = {.format = QPK_FORMAT_I420, .info = out->info, .info_length = out->info_length};
+    ClearPicture(*out);
     if (!stream_.IsOpen()) return kNotInitialized;
     if (input == nullptr || input->packets == nullptr) return kNullArgument;
     const qpkPacket& packet = input->packets[0];
     if (input->count != 1 || packet.data == nullptr || packet.size > INT32_MAX) {
       return {QPK_ERROR_ARGUMENT, "the input is not one packet"};
     }
-    const qpkPacketInfo info = packet.info != nullptr && packet.info_length >= sizeof(qpkPacketInfo)
-                                   ? *packet.info
-                                   : qpkPacketInfo{};
+    const qpkPacketInfo* given = InfoAs<const qpkPacketInfo>(packet.info, packet.info_length);
+    const qpkPacketInfo info = given != nullptr ? *given : qpkPacketInfo{};
     QPK_RETURN_IF_FAILED(DecodePacket({packet.data, packet.size}, info));
     if (picture_.Image() != nullptr) Describe(*out);
     return kOk;
@@ -115,13 +119,14 @@ void decoder_t::Describe(qpkPicture& out) const {
   described.info = out.info;
   described.info_length = out.info_length;
   out = described;
-  if (out.info == nullptr || out.info_length < sizeof(qpkPictureInfo)) return;
+  auto* const info = InfoAs<qpkPictureInfo>(out.info, out.info_length);
+  if (info == nullptr) return;
 
   const bool has_extras = type_ == QPK_DECODER_SCREEN || annotations_.place || extras_.has_mask;
   const bool mask_fits = extras_.has_mask && extras_.mask->visible == out.visible;
-  *static_cast<qpkPictureInfo*>(out.info) = {.display = out.visible,
-                                             .extras = has_extras ? &extras_ : nullptr,
-                                             .alpha = mask_fits ? extras_.mask : nullptr};
+  *info = {.display = out.visible,
+           .extras = has_extras ? &extras_ : nullptr,
+           .alpha = mask_fits ? extras_.mask : nullptr};
 }
 
 qpkResult decoder_t::SetOption(int32_t option, const void* value) {
@@ -193,7 +198,7 @@ qpkResult decoder_t::Control(uint32_t code, void* in, void* out) {
 }
 
 status_t decoder_t::ShowWithoutPacket(const qpkShowRequest& request, qpkPicture& out) {
-  out = {.format = QPK_FORMAT_I420, .info = out.info, .info_length = out.info_length};
+  ClearPicture(out);
   if (pool_ == nullptr) return kNotInitialized;
   if (request.flush != 0) display_.Flush();
   display_.HaveAllBefore(request.all_given_before);

@@ -45,8 +45,8 @@ qpkSize ShrunkToLevel(qpkSize size) {
 }
 
 uint32_t FrameWordOf(const qpkPicture& picture) {
-  if (picture.info == nullptr || picture.info_length < sizeof(qpkSourceInfo)) return 0;
-  return As<qpkSourceInfo>(picture.info).frame_word;
+  const auto* info = InfoAs<const qpkSourceInfo>(picture.info, picture.info_length);
+  return info != nullptr ? info->frame_word : 0;
 }
 
 status_t CheckDirtyRects(const qpkDirtyRects& dirty) {

@@ -23,6 +23,12 @@ const T& As(const void* argument) {
   return *static_cast<const T*>(argument);
 }
 
+// A record that comes with its length, as `T`; null when it is missing or too short to be one.
+template <typename T, typename Info>
+T* InfoAs(Info* info, uint32_t length) {
+  return info != nullptr && length >= sizeof(T) ? static_cast<T*>(info) : nullptr;
+}
+
 }  // namespace qpk
 
 #define QPK_RETURN_IF_FAILED(expression)             \

@@ -5,8 +5,8 @@
 namespace qpk {
 
 const qpkPictureExtras* ExtrasOf(const qpkPicture& picture) {
-  if (picture.info == nullptr || picture.info_length < sizeof(qpkPictureInfo)) return nullptr;
-  return static_cast<const qpkPictureInfo*>(picture.info)->extras;
+  const auto* info = InfoAs<const qpkPictureInfo>(picture.info, picture.info_length);
+  return info != nullptr ? info->extras : nullptr;
 }
 
 std::optional<image_t> MaskOf(const qpkPicture& picture) {
