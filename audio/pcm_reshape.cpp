@@ -36,7 +36,7 @@ void pcm_reshape_t::KeepHistory() {
 }
 
 bytes_t pcm_reshape_t::Convert(bytes_t input) {
-  const int64_t frames = std::ssize(input) / (int64_t{from_.channels} * sizeof(int16_t));
+  const int64_t frames = std::ssize(input) / from_.BytesPerFrame();
   // The sound before the first frame is taken to be like it, not silence, so that a switch of
   // format clicks nowhere.
   if (input_frames_ == 0 && frames > 0) {
@@ -75,10 +75,10 @@ bytes_t pcm_reshape_t::Convert(bytes_t input) {
 }
 
 size_t pcm_reshape_t::ConvertSilence(size_t length) {
-  const int64_t frames = static_cast<int64_t>(length) / (int64_t{from_.channels} * sizeof(int16_t));
-  mixed_.insert(mixed_.end(), kHistoryFrames * to_.channels, 0);
-  KeepHistory();
-  return static_cast<size_t>(TakeFrames(frames) * to_.channels * int64_t{sizeof(int16_t)});
+  const int64_t frames = static_cast<int64_t>(length) / from_.BytesPerFrame();
+  // What comes after silence is reached from silence.
+  std::ranges::fill(mixed_, 0);
+  return static_cast<size_t>(TakeFrames(frames) * to_.BytesPerFrame());
 }
 
 }  // namespace qTarnel

@@ -11,9 +11,8 @@ namespace qTarnel {
 
 struct pcm_format_t {
   // Of 16-bit samples, interleaved.
-  constexpr int64_t BytesPerSecond() const {
-    return int64_t{sample_rate} * channels * int64_t{sizeof(int16_t)};
-  }
+  constexpr int64_t BytesPerFrame() const { return int64_t{channels} * int64_t{sizeof(int16_t)}; }
+  constexpr int64_t BytesPerSecond() const { return int64_t{sample_rate} * BytesPerFrame(); }
   friend constexpr bool operator==(const pcm_format_t&, const pcm_format_t&) = default;
 
   uint32_t sample_rate = 0;
