@@ -80,7 +80,7 @@ result_t chunk_reader_t::ReadPayload(const event_record_t& header) {
 }
 
 result_t chunk_reader_t::ReadBlock(size_t offset, int32_t length) {
-  if (length < 0 || length > kMaxPayloadLength) return Result(0x295, Kind::kBadSize);
+  if (!IsPayloadLength(length)) return Result(0x295, Kind::kBadSize);
   if (length == 0) return kOk;
   if (offset + length > buffer_.size()) {
     if (length > file_.Size() - file_.Tell()) {

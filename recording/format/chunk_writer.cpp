@@ -9,8 +9,7 @@ namespace {
 
 std::optional<uint64_t> ChunkBodySize(bytes_t header) {
   const int32_t length = LoadPrefix<event_record_t>(header).payload_length;
-  if (length < 0 || length > kMaxPayloadLength) return std::nullopt;
-  return length;
+  return IsPayloadLength(length) ? std::optional<uint64_t>(length) : std::nullopt;
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ inline constexpr uint32_t kFirstVideo = 2;
 
 // Readers take a longer payload for damage.
 inline constexpr int32_t kMaxPayloadLength = 0x40000000;
+constexpr bool IsPayloadLength(int32_t length) {
+  return length >= 0 && length <= kMaxPayloadLength;
+}
 
 enum class PayloadKind : uint32_t {
   kNone = 0,

@@ -60,4 +60,9 @@ struct record_header_t {
 };
 static_assert(sizeof(record_header_t) == 48 && offsetof(record_header_t, channel) == 24);
 
+// What readers take for a record rather than damage.
+constexpr bool ArePartsInLimit(const record_header_t& header) {
+  return header.side_length < kRecordPartLimit && header.payload_length < kRecordPartLimit;
+}
+
 }  // namespace qTarnel

@@ -132,8 +132,7 @@ result_t record_reader_t::ReadControlRecord(const record_header_t& header) {
 }
 
 result_t record_reader_t::ReadMediaRecord(const record_header_t& header, int64_t start) {
-  if (header.time1 < 0 || header.payload_length >= kRecordPartLimit ||
-      header.side_length >= kRecordPartLimit) {
+  if (header.time1 < 0 || !ArePartsInLimit(header)) {
     LogError("[R%d]:%d,%d,%d,%" PRId64, 83, errno, header.payload_length, header.side_length,
              start);
     return Result(0x54, Kind::kBadFraming);

@@ -7,9 +7,7 @@ namespace {
 
 std::optional<uint64_t> RecordBodySize(bytes_t header_bytes) {
   const auto header = LoadPrefix<record_header_t>(header_bytes);
-  if (header.side_length >= kRecordPartLimit || header.payload_length >= kRecordPartLimit) {
-    return std::nullopt;
-  }
+  if (!ArePartsInLimit(header)) return std::nullopt;
   return RoundUp<uint64_t>(header.side_length, kRecordPadding) +
          RoundUp<uint64_t>(header.payload_length, kRecordPadding);
 }

@@ -15,6 +15,11 @@ constexpr int64_t kWindowSize = 64 * 1024;
 
 enum class Frame { kWhole, kTorn, kDamaged };
 
+struct examined_t {
+  Frame frame = Frame::kDamaged;
+  int64_t end = 0;  // of a frame that is whole, or that the file's end tears
+};
+
 // Walks a file by the lengths in its frames' headers, from a point where a frame is known to
 // begin. Bytes inside a frame are never taken for framing, however much they look like it, so a
 // payload that holds a record of its own cannot move the cut. The heads are read through a
@@ -27,12 +32,11 @@ class frame_walker_t {
   result_t FindEndOfLastFrame(int64_t& end) {
     end = layout_.first_frame;
     for (int64_t position = end; position < size_;) {
-      Frame frame = Frame::kDamaged;
-      int64_t frame_end = 0;
-      QTN_RETURN_IF_FAILED(Examine(position, frame, frame_end));
-      if (frame == Frame::kTorn) return kOk;
-      if (frame == Frame::kWhole) {
-        position = end = frame_end;
+      examined_t frame;
+      QTN_RETURN_IF_FAILED(Examine(position, frame));
+      if (frame.frame == Frame::kTorn) return kOk;
+      if (frame.frame == Frame::kWhole) {
+        position = end = frame.end;
         continue;
       }
       // Whole frames may follow damage, and the last of them is where the file must end.
@@ -48,35 +52,37 @@ class frame_walker_t {
   int64_t HeadSize() const { return kMarkerSize + static_cast<int64_t>(layout_.header_size); }
 
   // A frame is torn when the file ends inside it, which only a crash or a full disk does.
-  result_t Examine(int64_t position, Frame& frame, int64_t& frame_end) {
+  result_t Examine(int64_t position, examined_t& out) {
+    out = {};
     bytes_t head;
     QTN_RETURN_IF_FAILED(BytesAt(position, HeadSize(), head));
     const bytes_t marker = BytesOf(kBeginMarker);
     const size_t marker_part = std::min(head.size(), marker.size());
-    frame = Frame::kDamaged;
     if (!std::ranges::equal(head.first(marker_part), marker.first(marker_part))) return kOk;
-    frame = Frame::kTorn;
-    if (std::ssize(head) < HeadSize()) return kOk;
+    if (std::ssize(head) < HeadSize()) {
+      out.frame = Frame::kTorn;
+      return kOk;
+    }
 
     const std::optional<uint64_t> body = layout_.body_size(head.subspan(kMarkerSize));
-    frame = Frame::kDamaged;
     if (!body) return kOk;
-    frame_end = position + HeadSize() + static_cast<int64_t>(*body) + kMarkerSize;
-    frame = Frame::kTorn;
-    if (frame_end > size_) return kOk;
+    out.end = position + HeadSize() + static_cast<int64_t>(*body) + kMarkerSize;
+    if (out.end > size_) {
+      out.frame = Frame::kTorn;
+      return kOk;
+    }
 
     bytes_t end_marker;
-    QTN_RETURN_IF_FAILED(BytesAt(frame_end - kMarkerSize, kMarkerSize, end_marker));
-    frame = LoadPrefix<uint32_t>(end_marker) == kEndMarker ? Frame::kWhole : Frame::kDamaged;
+    QTN_RETURN_IF_FAILED(BytesAt(out.end - kMarkerSize, kMarkerSize, end_marker));
+    if (LoadPrefix<uint32_t>(end_marker) == kEndMarker) out.frame = Frame::kWhole;
     return kOk;
   }
 
   result_t FindWholeFrame(int64_t from, std::optional<int64_t>& found) {
     for (found = FindBeginMarker(file_, from); found; found = FindBeginMarker(file_, *found + 1)) {
-      Frame frame = Frame::kDamaged;
-      int64_t frame_end = 0;
-      QTN_RETURN_IF_FAILED(Examine(*found, frame, frame_end));
-      if (frame == Frame::kWhole) return kOk;
+      examined_t frame;
+      QTN_RETURN_IF_FAILED(Examine(*found, frame));
+      if (frame.frame == Frame::kWhole) return kOk;
     }
     return kOk;
   }
