@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -32,7 +33,8 @@ output_name_t::output_name_t(std::string folder, rule_t rule, uint32_t first,
     : folder_(std::move(folder)),
       rule_(std::move(rule)),
       number_(first),
-      numbers_left_(kMostNumbersTried),
+      last_(static_cast<uint32_t>(
+          std::min<uint64_t>(uint64_t{first} + kMostNumbersTried, UINT32_MAX))),
       companions_(std::move(companions)),
       path_(folder_ + rule_(number_)) {}
 
@@ -56,8 +58,7 @@ bool output_name_t::IsTaken() const {
 }
 
 bool output_name_t::MoveOn() {
-  if (numbers_left_ == 0 || number_ == UINT32_MAX) return false;
-  --numbers_left_;
+  if (number_ == last_) return false;
   path_ = folder_ + rule_(++number_);
   return true;
 }

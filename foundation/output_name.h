@@ -44,7 +44,7 @@ class output_name_t {
   std::string folder_;
   rule_t rule_;
   uint32_t number_ = 0;
-  uint32_t numbers_left_ = 0;
+  uint32_t last_ = 0;  // that is tried
   std::vector<std::string_view> companions_;
   std::string path_;
 };
