@@ -13,8 +13,7 @@ output_file_t::output_file_t(output_name_t name)
 
 result_t output_file_t::Begin() {
   if (!IsOpen()) return Result(0x1D0, Kind::kNotOpen);
-  const result_t created =
-      CMp4Root::Create(mp4_, *claim_->stream, kTimescale, {}, MoviePlace::kFirst);
+  const result_t created = CMp4Root::Create(mp4_, Stream(), kTimescale, {}, MoviePlace::kFirst);
   return Succeeded(created) ? kOk : Result(0x1D4, Kind::kCreateFailed);
 }
 
@@ -64,28 +63,28 @@ result_t output_file_t::Finish() {
     return kOk;
   }
   QTN_RETURN_IF_FAILED(Logged(363, Guarded([this] { return Complete(); })));
-  QTN_RETURN_IF_FAILED(Logged(380, file_tool_t::check_mp4(claim_->stream->Path())));
+  QTN_RETURN_IF_FAILED(Logged(380, file_tool_t::check_mp4(Stream().Path())));
   return Logged(376, TakeName());
 }
 
 result_t output_file_t::Complete() {
   QTN_RETURN_IF_FAILED(failure_);
   QTN_RETURN_IF_FAILED(mp4_->Close());
-  QTN_RETURN_IF_FAILED(claim_->stream->Sync());
-  return claim_->stream->Close();
+  QTN_RETURN_IF_FAILED(Stream().Sync());
+  return Stream().Close();
 }
 
 // A player could not tell such a file from a broken one, and its name would only hide that the
 // folder holds nothing of this stretch of the meeting.
 void output_file_t::Discard() {
   mp4_.reset();
-  claim_->stream->Close();
-  file_tool_t::remove_file(claim_->stream->Path());
+  Stream().Close();
+  file_tool_t::remove_file(Stream().Path());
   LogNotice("[M%d]:NoSampleSoNoFile.", 385);
 }
 
 result_t output_file_t::TakeName() {
-  if (!MoveToFreeName(claim_->stream->Path(), name_)) return Result(0x178, Kind::kMp4IoError);
+  if (!MoveToFreeName(Stream().Path(), name_)) return Result(0x178, Kind::kMp4IoError);
   named_ = true;
   const bool synced = file_tool_t::sync_dir(file_tool_t::dir_name(name_.Path()));
   return synced ? kOk : Result(0x4D, Kind::kIoError);

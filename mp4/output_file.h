@@ -57,6 +57,8 @@ class output_file_t : no_copy {
   result_t TakeName();
   result_t Logged(int site, result_t result) const;
 
+  io64_write_t& Stream() { return *claim_->stream; }
+
   output_name_t name_;
   std::optional<claimed_file_t> claim_;  // none when no file could be created
   bool named_ = false;
