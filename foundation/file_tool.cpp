@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint64_t kBytesPerMib = 1 << 20;
 constexpr std::string_view kAudioOnlyStem = "audio_only";
-constexpr std::string_view kAudioExtension = ".m4a";
 constexpr mode_t kNewFolderMode = 0777;
 
 // A raw file that already has the name is the one to keep: it may be the only copy of a meeting.
@@ -109,7 +108,8 @@ std::string file_tool_t::typed_file_name(const folder_settings_t& settings, uint
                                          std::string_view middle, OutputKind kind) {
   const bool audio = kind == OutputKind::kAudio;
   return settings.name_prefix + (audio ? "audio" : "video") + std::string(middle) +
-         std::to_string(number) + settings.name_suffix + (audio ? ".m4a" : ".mp4");
+         std::to_string(number) + settings.name_suffix +
+         std::string(audio ? kAudioExtension : kVideoExtension);
 }
 
 name_record_t file_tool_t::typed_name_record(const folder_settings_t& settings, OutputKind kind) {

@@ -13,6 +13,9 @@ namespace qTarnel {
 
 enum class OutputKind { kVideo, kAudio };
 
+inline constexpr std::string_view kVideoExtension = ".mp4";
+inline constexpr std::string_view kAudioExtension = ".m4a";
+
 struct playlist_t {
   std::string name;
   uint32_t count = 0;  // of the MP4 files it lists

@@ -13,8 +13,6 @@
 namespace qTarnel {
 namespace {
 
-constexpr std::string_view kVideoExtension = ".mp4";
-
 constexpr std::string_view kStartMarker = "start:066B24E9-311F-4a9f-8985-FE550466F17B";
 constexpr std::string_view kStopMarker = "stop:4163C6C5-9CBB-4bef-8BB4-C791E6ED558E";
 
