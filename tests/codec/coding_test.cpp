@@ -89,14 +89,12 @@ TEST(CodecDecoder, SaysWhatItWaitsForAndRecoversAtTheNextKeyFrame) {
   }
 }
 
-// x264's, as cameras make them: a B-frame between anchors, and three as a pyramid.
+// With a key frame every 12 frames.
 const clip_t& WithBFrames(const std::string& profile) {
-  std::vector<std::string> options = {"-profile:v", profile, "-g", "12", "-bf"};
-  if (profile == "main") {
-    options.insert(options.end(), {"2"});
-  } else {
-    options.insert(options.end(), {"3", "-b_strategy", "0", "-x264-params", "b-pyramid=normal"});
-  }
+  std::vector<std::string> options = {"-g", "12"};
+  const std::vector<std::string>& b_frames =
+      profile == "main" ? kMainWithTwoBFrames : kHighWithAPyramidOfThree;
+  options.insert(options.end(), b_frames.begin(), b_frames.end());
   return MakeClip("testsrc2=r=25", kSize, 30, options);
 }
 

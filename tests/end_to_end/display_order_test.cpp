@@ -117,9 +117,6 @@ TEST_P(DisplayOrder, EveryFrameShowsTheOneDueAtItsTime) {
   EXPECT_GE(compared, std::ssize(due.frames) - 1);
 }
 
-const std::vector<std::string> kMainWithTwoBFrames = {"-profile:v", "main", "-bf", "2"};
-const std::vector<std::string> kHighWithAPyramidOfThree = {
-    "-profile:v", "high", "-bf", "3", "-b_strategy", "0", "-x264-params", "b-pyramid=normal"};
 // The pictures that a stream still holds back when its part ends must be shown before the pause
 // and before the end. Each part ends just after a P-frame of both streams and the B-frames before
 // it, so that the encoder has given every picture taken: 21 pictures, and 33.

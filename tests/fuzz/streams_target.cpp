@@ -38,10 +38,7 @@ bool Run(bytes_t input) {
 // Streams whose pictures wait for display order.
 std::vector<std::string> MakeSeeds() {
   std::vector<std::string> seeds;
-  for (const std::vector<std::string>& options :
-       {std::vector<std::string>{"-profile:v", "main", "-bf", "2"},
-        {"-profile:v", "high", "-bf", "3", "-b_strategy", "0", "-x264-params",
-         "b-pyramid=normal"}}) {
+  for (const std::vector<std::string>& options : {kMainWithTwoBFrames, kHighWithAPyramidOfThree}) {
     std::string& seed = seeds.emplace_back();
     for (const access_unit_t& unit : MakeClip("testsrc2=r=25", kSize, 8, options).frames) {
       seed += static_cast<char>(unit.bytes.size() >> CHAR_BIT);

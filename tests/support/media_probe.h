@@ -102,6 +102,11 @@ struct clip_t {
 // process.
 const clip_t& MakeClip(const std::string& source, extent_t size, int frames,
                        const std::vector<std::string>& options = {"-profile:v", "baseline"});
+// x264's options for streams with B-frames, as cameras make them: one between anchors, and three
+// as a pyramid.
+inline const std::vector<std::string> kMainWithTwoBFrames = {"-profile:v", "main", "-bf", "2"};
+inline const std::vector<std::string> kHighWithAPyramidOfThree = {
+    "-profile:v", "high", "-bf", "3", "-b_strategy", "0", "-x264-params", "b-pyramid=normal"};
 // One second of one colour.
 const clip_t& ColourClip(uint32_t rgb, extent_t size = {320, 180});
 
