@@ -64,9 +64,8 @@ class display_order_t {
   // Where the stream does not state its depth, the picture that follows the last ready one by the
   // stream's smallest step of the order count needs no wait.
   std::optional<int64_t> next_order_;
-  // Nearly every stream counts a frame as two fields, so that its frames' order counts step by 2.
-  static constexpr int64_t kUsualStep = 2;
-  int64_t step_ = kUsualStep;
+  // Nearly every stream steps by a frame's two fields.
+  int64_t step_ = kOrderStep;
   bool times_rise_ = true;  // with the pictures, in each sequence
   std::vector<image_buffer_t> spare_;
 };

@@ -15,6 +15,9 @@ constexpr status_t kBadSliceHeader = {QPK_ERROR_DAMAGED, "a slice header cannot 
 
 // A slice header's fields up to its order counts lie well inside this, escaped or not.
 constexpr size_t kSliceHeaderBytes = 64;
+// Of a picture parameter set, likewise: the fields that are read come first.
+constexpr size_t kPictureSetBytes = 64;
+constexpr int kFieldsPerFrame = 2;
 constexpr uint32_t kMostParameterSets = 256;
 constexpr uint32_t kMostFrameNumBits = 16;
 constexpr uint32_t kMostOrderCycle = 255;
@@ -65,11 +68,14 @@ void SkipScalingLists(bit_reader_t& bits, uint32_t chroma_format) {
   constexpr int kSmallSize = 16;
   constexpr int kLargeSize = 64;
   constexpr int32_t kScaleRange = 256;
-  const int lists = chroma_format != kChromaSeparable ? 8 : 12;
+  constexpr int kLists = 8;
+  constexpr int kListsOfSeparateColours = 12;
+  constexpr int32_t kFirstScale = 8;
+  const int lists = chroma_format != kChromaSeparable ? kLists : kListsOfSeparateColours;
   for (int list = 0; list < lists && bits.Ok(); ++list) {
     if (bits.Bits(1) == 0) continue;
-    int32_t last = 8;
-    int32_t next = 8;
+    int32_t last = kFirstScale;
+    int32_t next = kFirstScale;
     for (int i = 0; i < (list < kSmallLists ? kSmallSize : kLargeSize) && next != 0; ++i) {
       next = (last + SignedGolomb(bits) + kScaleRange) % kScaleRange;
       if (next != 0) last = next;
@@ -171,10 +177,10 @@ status_t picture_order_t::ReadSequence(bytes_t nal) {
     bits.Bits(1);
     if (bits.Bits(1) != 0) SkipScalingLists(bits, chroma_format);
   }
-  sequence.frame_num_bits = bits.Golomb() + 4;
+  sequence.frame_num_bits = bits.Golomb() + kLeastNumberBits;
   sequence.order_type = bits.Golomb();
   if (sequence.order_type == kOrderFromLsb) {
-    sequence.order_lsb_bits = bits.Golomb() + 4;
+    sequence.order_lsb_bits = bits.Golomb() + kLeastNumberBits;
   } else if (sequence.order_type == kOrderFromCycle) {
     sequence.order_deltas_are_zero = bits.Bits(1) != 0;
     sequence.offset_for_non_reference = SignedGolomb(bits);
@@ -191,8 +197,9 @@ status_t picture_order_t::ReadSequence(bytes_t nal) {
   sequence.frames_only = bits.Bits(1) != 0;
   if (!sequence.frames_only) bits.Bits(1);
   bits.Bits(1);
+  constexpr int kCropSides = 4;
   if (bits.Bits(1) != 0) {
-    for (int side = 0; side < 4; ++side) bits.Golomb();
+    for (int side = 0; side < kCropSides; ++side) bits.Golomb();
   }
   const std::optional<uint32_t> stated = bits.Bits(1) != 0 ? ReadStatedDepth(bits) : std::nullopt;
 
@@ -206,7 +213,7 @@ status_t picture_order_t::ReadSequence(bytes_t nal) {
   } else if (stated) {
     sequence.reorder_depth = std::min(*stated, kMaxReorderDepth);
   } else {
-    const int64_t frame_height = (sequence.frames_only ? 1 : 2) * map_units;
+    const int64_t frame_height = (sequence.frames_only ? 1 : kFieldsPerFrame) * map_units;
     sequence.reorder_depth = DepthAllowedByLevel(profile, constraints, level, width * frame_height);
     sequence.depth_is_stated = false;
   }
@@ -215,7 +222,7 @@ status_t picture_order_t::ReadSequence(bytes_t nal) {
 }
 
 status_t picture_order_t::ReadPictureSet(bytes_t nal) {
-  const std::vector<uint8_t> plain = Unescape(nal.first(std::min(nal.size(), kSliceHeaderBytes)));
+  const std::vector<uint8_t> plain = Unescape(nal.first(std::min(nal.size(), kPictureSetBytes)));
   bit_reader_t bits(Payload(plain));
   const uint32_t id = bits.Golomb();
   picture_set_t set = {.sequence_id = bits.Golomb()};
@@ -241,7 +248,8 @@ status_t picture_order_t::ReadSlice(bytes_t nal, std::optional<picture_place_t>&
   if (found == sequences_.end()) return kOk;
   const sequence_t& sequence = found->second;
 
-  if (sequence.separate_colour_planes) bits.Bits(2);
+  constexpr int kColourPlaneIdBits = 2;
+  if (sequence.separate_colour_planes) bits.Bits(kColourPlaneIdBits);
   slice.frame_num = bits.Bits(static_cast<int>(sequence.frame_num_bits));
   if (!sequence.frames_only && bits.Bits(1) != 0) {
     return {QPK_ERROR_UNSUPPORTED, "interlaced fields cannot be shown in order"};
@@ -282,7 +290,7 @@ int64_t picture_order_t::OrderOf(const sequence_t& sequence, const slice_t& slic
   }
 
   if (sequence.order_type == kOrderFromFrameNum) {
-    return 2 * (frame_num_offset + slice.frame_num) - (slice.is_reference ? 0 : 1);
+    return kOrderStep * (frame_num_offset + slice.frame_num) - (slice.is_reference ? 0 : 1);
   }
 
   const std::vector<int32_t>& offsets = sequence.offsets_for_reference;

@@ -8,8 +8,6 @@ namespace qpk {
 namespace {
 
 constexpr uint8_t kReferenceSliceHeader = 0x61;
-constexpr int kLeastNumberBits = 4;
-constexpr uint32_t kOrderStep = 2;  // the picture order counts fields
 
 // With these the arithmetic coder starts out surest that a macroblock is skipped, in state 44.
 constexpr uint32_t kCabacTable = 2;

@@ -13,6 +13,11 @@ using bytes_t = std::span<const uint8_t>;
 
 inline constexpr std::array<uint8_t, 4> kStartCode = {0, 0, 0, 1};
 
+// A frame number and an order count's low bits take this many bits more than their sequence says.
+inline constexpr int kLeastNumberBits = 4;
+// The picture order count counts fields, so frames step by this much.
+inline constexpr int64_t kOrderStep = 2;
+
 enum class NalType : uint8_t {
   kSlice = 1,
   kKeySlice = 5,
