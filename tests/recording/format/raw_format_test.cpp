@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "foundation/platform/system_info.h"
 #include "foundation/text.h"
@@ -9,6 +10,7 @@
 #include "recording/format/chunk_writer.h"
 #include "recording/format/record_reader.h"
 #include "recording/format/record_writer.h"
+#include "recording/format/torn_tail.h"
 #include "recording/format/verification.h"
 #include "tests/support/files.h"
 #include "tests/support/full_disk.h"
@@ -209,6 +211,76 @@ TEST_F(RawFormat, TheCutAfterACrashGoesByTheFramingWhateverThePayloadsHold) {
     io_write_mgr_t file(path_, result_);
     EXPECT_EQ(AppendRecord(file, "new"), kOk);
     EXPECT_THAT(ReadRecords(), ElementsAre("1:" + last, "1:new")) << torn_size;
+  }
+}
+
+TEST_F(RawFormat, AppendingKeepsWhatFollowsDamageAndFilesOfTheEarlierLayout) {
+  // A damaged length that readers still take, but that reaches far beyond the end of the file.
+  constexpr uint32_t kBeyondTheEnd = 0x08000000;
+  const std::string damaged_record = Record(16, 2, kBeyondTheEnd, "lost");
+  const struct {
+    const char* what;
+    std::string contents;
+    bool is_record_file;
+  } cases[] = {
+      {"records",
+       HeaderBlock() + Record(16, 1, 4, "one ") + damaged_record + Record(16, 3, 4, "two "), true},
+      {"records, damage last but one",
+       HeaderBlock() + damaged_record + Record(16, 3, 4, "two ") + "torn", true},
+      {"chunks", Chunk(3, 1, "Ann") + Chunk(kBeyondTheEnd, 1, "Bob") + Chunk(3, 1, "Cid"), false},
+      {"earlier layout",
+       HeaderBlock(0x000D0000 + 48070) + Record(16, 1, 1, "a") + Record(16, 2, 3, "abc"), true},
+  };
+  for (const auto& [what, contents, is_record_file] : cases) {
+    SCOPED_TRACE(what);
+    WriteFile(path_, contents);
+    if (is_record_file) {
+      io_write_mgr_t file(path_, result_);
+      EXPECT_EQ(AppendRecord(file, "new!"), kOk);
+    } else {
+      EXPECT_EQ(chunk_writer_t(path_, result_).WriteChunk({}, TextBytes("new!")), kOk);
+    }
+    const std::string kept = std::string(what).ends_with("last but one")
+                                 ? contents.substr(0, contents.size() - 4)
+                                 : contents;
+    EXPECT_EQ(ReadFile(path_).substr(0, kept.size() + 4), kept + Words({kBegin}));
+  }
+}
+
+TEST_F(RawFormat, AStartReadsOnlyTheEndOfALargeFile) {
+  // Never written, so it costs neither the disk nor the time to write it.
+  constexpr int64_t kHole = int64_t{4} << 30;
+  WriteFile(path_, HeaderBlock());
+  std::filesystem::resize_file(path_, kHole);
+  const std::string last = Record(16, 1, 4, "last");
+  std::ofstream(path_, std::ios::app)
+      << Record(16, 1, 4, "more") << last << Record(16, 1, 200, "torn");
+
+  const uint64_t read_before = SystemReadsSoFar().bytes;
+  io_write_mgr_t file(path_, result_);
+  EXPECT_EQ(result_, kOk);
+  EXPECT_LT(SystemReadsSoFar().bytes - read_before, uint64_t{2} << 20);
+  EXPECT_EQ(file.Size(), kHole + 2 * std::ssize(last));
+}
+
+// A frame of this layout is its body's length in 32 bits, then the body.
+std::optional<frame_body_t> LengthThenBody(bytes_t header) {
+  const uint32_t length = LoadPrefix<uint32_t>(header);
+  return frame_body_t{length, length};
+}
+
+TEST_F(RawFormat, PastTheLookBackATornTailIsLeftAsItIs) {
+  const std::string whole = Words({kBegin, 4}) + "kept" + Words({kEnd});
+  const std::string torn = (Words({kBegin, 10000}) + std::string(6000, 'x'));
+  const struct {
+    int64_t look_back;
+    size_t size;
+  } cases[] = {{4096, whole.size() + torn.size()}, {16384, whole.size()}};
+  for (const auto& [look_back, size] : cases) {
+    WriteFile(path_, whole + torn);
+    appender_t file(std::make_unique<io_write_t>(path_, WriteMode::kAppendUnbuffered));
+    EXPECT_EQ(CutTornTail(file, path_, {0, 4, LengthThenBody, look_back}), kOk);
+    EXPECT_EQ(std::filesystem::file_size(path_), size) << look_back;
   }
 }
 
