@@ -284,6 +284,19 @@ TEST_F(RawFormat, PastTheLookBackATornTailIsLeftAsItIs) {
   }
 }
 
+TEST_F(RawFormat, DamageCostsNoMoreThanReadingItAndDamageAtTheEndIsToldApart) {
+  constexpr size_t kMebibyte = 1 << 20;
+  // A record across the boundary of the first block searched, and one after a long run of zeros.
+  for (const size_t damage : {kMebibyte - 1, 16 * kMebibyte}) {
+    WriteFile(path_, HeaderBlock() + Record(16, 1, 4, "one ") + Zeros(damage) +
+                         Record(16, 2, 4, "two ") + Zeros(damage));
+    const uint64_t reads_before = SystemReadsSoFar().calls;
+    EXPECT_THAT(ReadRecords(), ElementsAre("1:one ", "370099", "2:two ", "3800B0")) << damage;
+    // A word at a time, through a buffer of some KiB, would make thousands.
+    EXPECT_LT(SystemReadsSoFar().calls - reads_before, 200u) << damage;
+  }
+}
+
 TEST_F(RawFormat, ChunkReaderFollowsChainsAndDistrustsLengths) {
   const std::string chain = "one" + Words({2, 0x80000001}) + "22" + Words({4, 1}) + "last";
   WriteFile(path_, Chunk(3, 0x80000001, chain) + Chunk(0, 0, "") + "junk" +
@@ -389,6 +402,26 @@ TEST_F(Tags, CheckerTakesTheLongestLineOfAFile) {
   EXPECT_EQ(Verify(folder_ / "kelvoro_03.quex"), kOk);
   std::filesystem::remove(path_);
   EXPECT_EQ(Verify(path_), 0xE6009Cu);
+}
+
+TEST_F(Tags, ATagFileThatEndsInDamageIsDamagedAndCostsNoMoreThanReadingIt) {
+  constexpr size_t kMebibyte = 1 << 20;
+  WriteFile(path_, Contents(10000));
+  const std::string good =
+      "kelvoro_01.quex: ver=2, len=10000, status=0, tag=" + TagOf(2, Contents(10000).substr(4096)) +
+      "\n";
+  const std::pair<std::string, result_t> cases[] = {
+      {good + std::string(16 * kMebibyte, '\0'), 0x9E00B0},
+      {good + std::string(100000, 'x'), 0x9E00B0},
+      // A crash left zeros, and a later Stop its lines.
+      {good + std::string(16 * kMebibyte, '\0') + "\n" + good, kOk},
+  };
+  for (const auto& [lines, result] : cases) {
+    WriteFile(tag_path_, lines);
+    const uint64_t reads_before = SystemReadsSoFar().calls;
+    EXPECT_EQ(Verify(path_), result) << lines.size();
+    EXPECT_LT(SystemReadsSoFar().calls - reads_before, 200u) << lines.size();
+  }
 }
 
 TEST_F(Tags, AnyNameVerifiesAlsoAfterALineThatWasCutShort) {
