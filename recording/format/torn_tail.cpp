@@ -39,14 +39,11 @@ class tail_t : no_copy {
     return kOk;
   }
 
-  // The last frame that stands on its own.
-  std::optional<int64_t> FindAnchor() const {
-    std::optional<int64_t> anchor;
-    for (std::optional<int64_t> found = FindFrom(start_); found; found = FindFrom(*found + 1)) {
-      if (StandsAlone(*found)) anchor = found;
-    }
-    return anchor;
-  }
+  // In the bytes at hand. A frame inside another's payload may seem to stand on its own, but the
+  // further back a walk begins, the likelier it is to begin with a real frame, and to step over
+  // such payloads by their lengths.
+  std::optional<int64_t> FirstFrameStandingAlone() const { return FindFrameStandingAlone(start_); }
+  std::optional<int64_t> FirstWholeFrame() const { return FindWholeFrame(start_); }
 
   // Where the frames from `anchor` on end, when the torn tail is cut off.
   int64_t EndOfLastFrame(int64_t anchor) const {
@@ -130,20 +127,35 @@ class tail_t : no_copy {
   std::vector<uint8_t> bytes_;  // from `start_` to the end
 };
 
-// The frame to walk from, or none within the bound.
-result_t FindAnchor(tail_t& tail, const frame_layout_t& layout, int64_t size,
-                    std::optional<int64_t>& anchor) {
-  for (int64_t look_back = std::min(kFirstLookBack, layout.look_back);; look_back *= 2) {
-    look_back = std::min(look_back, layout.look_back);
+// Where the frames end, walked from the first one that stands on its own in the last MiB, or
+// further back; none within the bound. That frame may be bytes in a long frame's payload that look
+// like one, and a walk from there would end before that frame does. So a cut is made sure of by a
+// walk from a whole frame further back, and the longer walk counts.
+result_t FindEnd(tail_t& tail, const frame_layout_t& layout, int64_t size,
+                 std::optional<int64_t>& end) {
+  std::optional<int64_t> anchor;
+  for (int64_t look_back = std::min(kFirstLookBack, layout.look_back);;
+       look_back = std::min(2 * look_back, layout.look_back)) {
     QTN_RETURN_IF_FAILED(tail.ReachBackTo(std::max(layout.first_frame, size - look_back)));
-    anchor = tail.FindAnchor();
-    if (anchor) return kOk;
-    // Frames that all follow damage: the walk starts with the first of them.
-    if (tail.Start() == layout.first_frame) {
-      anchor = layout.first_frame;
+    // With all the frames at hand, the walk starts with the first, even where that is damaged.
+    const bool has_all = tail.Start() == layout.first_frame;
+    if (!anchor) {
+      anchor = has_all ? std::optional(layout.first_frame) : tail.FirstFrameStandingAlone();
+      if (anchor) end = tail.EndOfLastFrame(*anchor);
+      if (anchor && (*end == size || has_all)) return kOk;
+    } else {
+      const std::optional<int64_t> earlier =
+          has_all ? std::optional(layout.first_frame) : tail.FirstWholeFrame();
+      if (earlier && *earlier < *anchor) {
+        end = std::max(*end, tail.EndOfLastFrame(*earlier));
+        return kOk;
+      }
+      if (has_all) return kOk;
+    }
+    if (look_back == layout.look_back) {
+      end.reset();
       return kOk;
     }
-    if (look_back == layout.look_back) return kOk;
   }
 }
 
@@ -153,11 +165,9 @@ result_t CutTornTail(appender_t& file, const std::string& path, const frame_layo
   const int64_t size = file.Size();
   if (size <= layout.first_frame) return kOk;
   tail_t tail(path, size, layout);
-  std::optional<int64_t> anchor;
-  QTN_RETURN_IF_FAILED(FindAnchor(tail, layout, size, anchor));
-  if (!anchor) return kOk;
-  const int64_t end = tail.EndOfLastFrame(*anchor);
-  return end < size ? file.CutTo(end) : kOk;
+  std::optional<int64_t> end;
+  QTN_RETURN_IF_FAILED(FindEnd(tail, layout, size, end));
+  return end && *end < size ? file.CutTo(*end) : kOk;
 }
 
 }  // namespace qTarnel

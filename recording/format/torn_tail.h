@@ -4,20 +4,24 @@
 // A Start may come in the middle of a meeting, on the host's thread, into a file of many GiB, so
 // the cut reads only the end of the file:
 //
-// - It looks back from the end for the last frame that stands on its own: a begin marker, a header
-//   that readers accept, the end marker where the header's lengths put it, and just in front of it
-//   the end marker of another frame, or nothing but the header block. It reads 1 MiB, and twice as
-//   much each time that holds no such frame, up to kTornTailLookBack.
-// - From that frame it walks forward by the headers' lengths, so bytes inside a frame are never
-//   taken for framing, and the cut goes after the last whole frame.
+// - It reads the last 1 MiB, and twice as much each time that holds no frame that stands on its
+//   own, up to kTornTailLookBack: a begin marker, a header that readers accept, the end marker
+//   where the header's lengths put it, and just in front of it the end marker of another frame, or
+//   nothing but the header block.
+// - From the first such frame it walks forward by the headers' lengths, so bytes inside a frame
+//   are not taken for framing, and the cut goes after the last whole frame. Before it cuts, it
+//   reads further back, to an earlier whole frame, and walks again from there: the first walk may
+//   have begun at bytes shaped like a frame in the payload of a longer one. The longer walk counts.
 // - A header that claims more bytes than the file holds is a torn frame, unless a frame that
 //   stands on its own lies within its claim: then the length was damaged, and the frames after it
 //   stay. After other damage the walk goes on at the next whole frame. So nothing that follows
 //   damage is cut; what is cut holds no whole frame, or only bytes shaped like one inside a torn
 //   frame's claim.
-// - Past the bound, when the last kTornTailLookBack bytes hold no frame that stands on its own (a
-//   longer frame, or that much damage), the file is left as it is. Readers pass over damage by
-//   themselves; only a torn frame longer than the bound still hides what is appended after it.
+// - Past the bound, when the last kTornTailLookBack bytes hold no frame that stands on its own, or
+//   no whole frame before it for a cut (a longer frame, or that much damage), the file is left as
+//   it is. Readers
+//   pass over damage by themselves; only a torn frame longer than the bound still hides what is
+//   appended after it.
 //
 // A record's side data and payload are each padded to 4 bytes since build 50689, and earlier files
 // have no padding; a frame is whole where either puts its end marker, so files of both layouts, and

@@ -214,36 +214,44 @@ TEST_F(RawFormat, TheCutAfterACrashGoesByTheFramingWhateverThePayloadsHold) {
   }
 }
 
-TEST_F(RawFormat, AppendingKeepsWhatFollowsDamageAndFilesOfTheEarlierLayout) {
+TEST_F(RawFormat, AppendingKeepsEveryWholeFrame) {
   // A damaged length that readers still take, but that reaches far beyond the end of the file.
   constexpr uint32_t kBeyondTheEnd = 0x08000000;
   const std::string damaged_record = Record(16, 2, kBeyondTheEnd, "lost");
+  const std::string framing = "[[" + Words({kEnd}) + Record(16, 2, 4, "fake") + "]]";
+  // Longer than the stretch that the cut reads first.
+  const std::string long_payload = std::string(3 << 20, 'x') + framing;
   const struct {
     const char* what;
-    std::string contents;
+    std::string kept;
+    std::string torn;
     bool is_record_file;
   } cases[] = {
       {"records",
-       HeaderBlock() + Record(16, 1, 4, "one ") + damaged_record + Record(16, 3, 4, "two "), true},
-      {"records, damage last but one",
-       HeaderBlock() + damaged_record + Record(16, 3, 4, "two ") + "torn", true},
-      {"chunks", Chunk(3, 1, "Ann") + Chunk(kBeyondTheEnd, 1, "Bob") + Chunk(3, 1, "Cid"), false},
+       HeaderBlock() + Record(16, 1, 4, "one ") + damaged_record + Record(16, 3, 4, "two "), "",
+       true},
+      {"records, damage last but one", HeaderBlock() + damaged_record + Record(16, 3, 4, "two "),
+       "torn", true},
+      {"chunks", Chunk(3, 1, "Ann") + Chunk(kBeyondTheEnd, 1, "Bob") + Chunk(3, 1, "Cid"), "",
+       false},
+      {"framing in the last payload",
+       HeaderBlock() + Record(16, 1, 4, "one ") + Record(16, 1, framing.size(), framing), "", true},
+      {"framing in a long last payload",
+       HeaderBlock() + Record(16, 1, long_payload.size(), long_payload),
+       Record(16, 1, 9, "torn").substr(0, 60), true},
       {"earlier layout",
-       HeaderBlock(0x000D0000 + 48070) + Record(16, 1, 1, "a") + Record(16, 2, 3, "abc"), true},
+       HeaderBlock(0x000D0000 + 48070) + Record(16, 1, 1, "a") + Record(16, 2, 3, "abc"), "", true},
   };
-  for (const auto& [what, contents, is_record_file] : cases) {
+  for (const auto& [what, kept, torn, is_record_file] : cases) {
     SCOPED_TRACE(what);
-    WriteFile(path_, contents);
+    WriteFile(path_, kept + torn);
     if (is_record_file) {
       io_write_mgr_t file(path_, result_);
       EXPECT_EQ(AppendRecord(file, "new!"), kOk);
     } else {
       EXPECT_EQ(chunk_writer_t(path_, result_).WriteChunk({}, TextBytes("new!")), kOk);
     }
-    const std::string kept = std::string(what).ends_with("last but one")
-                                 ? contents.substr(0, contents.size() - 4)
-                                 : contents;
-    EXPECT_EQ(ReadFile(path_).substr(0, kept.size() + 4), kept + Words({kBegin}));
+    EXPECT_TRUE(ReadFile(path_).substr(0, kept.size() + 4) == kept + Words({kBegin}));
   }
 }
 
@@ -259,7 +267,8 @@ TEST_F(RawFormat, AStartReadsOnlyTheEndOfALargeFile) {
   const uint64_t read_before = SystemReadsSoFar().bytes;
   io_write_mgr_t file(path_, result_);
   EXPECT_EQ(result_, kOk);
-  EXPECT_LT(SystemReadsSoFar().bytes - read_before, uint64_t{2} << 20);
+  // The last MiB, and twice as much to make sure of the cut.
+  EXPECT_LT(SystemReadsSoFar().bytes - read_before, uint64_t{4} << 20);
   EXPECT_EQ(file.Size(), kHole + 2 * std::ssize(last));
 }
 
