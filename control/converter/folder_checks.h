@@ -15,7 +15,8 @@ namespace qTarnel {
 bool FindRawFiles(const folder_settings_t& settings);
 // 614 without the raw files, 613 without room for the output. `raw_size` is the media file's.
 result_t PrecheckTask(const folder_settings_t& settings, int64_t& raw_size);
-// Fails unless the raw files are as their tag file describes them.
+// Fails unless the raw files are as their tag file describes them; with kind 176 when the tag file
+// itself is damaged.
 result_t VerifyTask(const folder_settings_t& settings);
 
 // 0 when the file cannot be opened.

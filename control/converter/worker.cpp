@@ -111,8 +111,11 @@ result_t qtnCTarnelImpl::RunPasses(task_t& task, bool with_separate_audio) {
 // A pass deletes its graph before it returns, so that whatever the nodes log as they go counts.
 result_t qtnCTarnelImpl::RunMainPass(task_t& task) {
   QTN_RETURN_IF_FAILED(PrecheckTask(task.settings, task.raw_size));
-  if (!task.skip_verification && Failed(VerifyTask(task.settings))) {
-    return Result(Kind::kVerificationFailed);
+  if (!task.skip_verification) {
+    const result_t verified = VerifyTask(task.settings);
+    // A damaged tag file has lost lines, and says nothing of how the raw files were changed.
+    if (KindOf(verified) == Kind::kDamagedRecording) return verified;
+    if (Failed(verified)) return Result(Kind::kVerificationFailed);
   }
   std::unique_ptr<record_reader_set_t> readers;
   QTN_RETURN_IF_FAILED(OpenReaderSet(readers, task.settings, task.identity_option));

@@ -7,9 +7,11 @@
 namespace qTarnel {
 namespace {
 
-std::optional<uint64_t> ChunkBodySize(bytes_t header) {
+std::optional<frame_body_t> ChunkBodySize(bytes_t header) {
   const int32_t length = LoadPrefix<event_record_t>(header).payload_length;
-  return IsPayloadLength(length) ? std::optional<uint64_t>(length) : std::nullopt;
+  if (!IsPayloadLength(length)) return std::nullopt;
+  return frame_body_t{.unpadded = static_cast<uint64_t>(length),
+                      .padded = static_cast<uint64_t>(length)};
 }
 
 }  // namespace

@@ -24,6 +24,12 @@ std::optional<size_t> Find(bytes_t bytes, bytes_t pattern) {
 
 }  // namespace
 
+std::optional<size_t> FindBeginMarker(bytes_t bytes, size_t from) {
+  if (from >= bytes.size()) return std::nullopt;
+  const std::optional<size_t> found = Find(bytes.subspan(from), BytesOf(kBeginMarker));
+  return found ? std::optional(from + *found) : std::nullopt;
+}
+
 std::optional<int64_t> FindBeginMarker(io64_read_t& file, int64_t from) {
   constexpr int64_t kBlockSize = int64_t{1} << 20;
   const bytes_t marker = BytesOf(kBeginMarker);

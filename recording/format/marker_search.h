@@ -11,5 +11,7 @@ namespace qTarnel {
 // start at any byte; the search reads in blocks, so that a damaged stretch costs no more than
 // reading it. It leaves the position anywhere.
 std::optional<int64_t> FindBeginMarker(io64_read_t& file, int64_t from);
+// The same in bytes that are already in memory.
+std::optional<size_t> FindBeginMarker(bytes_t bytes, size_t from);
 
 }  // namespace qTarnel

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "foundation/log.h"
+#include "recording/format/marker_search.h"
 
 namespace qTarnel {
 namespace {
@@ -95,6 +96,12 @@ bool record_file_t::Peek(writable_bytes_t buffer) {
   return file_.SeekTo(position_) && filled;
 }
 
+bool record_file_t::SeekBeginMarker(int64_t from) {
+  const std::optional<int64_t> found = FindBeginMarker(file_, from);
+  position_ = found ? std::min(*found, end_) : end_;
+  return file_.SeekTo(position_) && position_ < end_;
+}
+
 uint32_t record_file_t::Percent() const {
   constexpr int64_t kWhole = 100;
   return (std::min(position_, end_) + 1) * kWhole / (end_ + 1);
@@ -105,7 +112,11 @@ result_t record_reader_t::ReadRecord(sample_t*& sample) {
   const int64_t start = file_.Position();
   uint32_t marker = 0;
   QTN_RETURN_IF_FAILED(file_.GuardedRead(WritableBytesOf(marker)));
-  if (marker != kBeginMarker) return Result(0x37, Kind::kBadFraming);
+  if (marker != kBeginMarker) {
+    // Damage may run on for gigabytes, and the search reads it in blocks.
+    if (!file_.SeekBeginMarker(start + 1)) return Result(0x38, Kind::kDamagedRecording);
+    return Result(0x37, Kind::kBadFraming);
+  }
   record_header_t header;
   QTN_RETURN_IF_FAILED(file_.GuardedRead(WritableBytesOf(header)));
   if (header.type < 0) return ReadControlRecord(header);

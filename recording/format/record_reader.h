@@ -21,6 +21,9 @@ class record_file_t : no_copy {
   result_t GuardedRead(writable_bytes_t buffer);
   // Fills `buffer` and stays in place; false when the records end first.
   bool Peek(writable_bytes_t buffer);
+  // Moves to the next begin marker at `from` or after it. False when the records hold none, and
+  // then the position is at their end.
+  bool SeekBeginMarker(int64_t from);
 
   const format_version_t& Version() const { return version_; }
   int64_t Position() const { return position_; }
@@ -51,7 +54,9 @@ class record_reader_t : no_copy {
 
   // `sample` becomes the reader's own, which the next call overwrites, or null for a record
   // without payload. A control record answers with its kind: 4 segment end, 6 segment start,
-  // 150 reserved, 154 unknown. Kind 153 is broken framing, and kind 149 a record cut short.
+  // 150 reserved, 154 unknown. Kind 153 is broken framing, and kind 149 a record cut short. Where
+  // a record should begin and does not, the reader moves on to the next begin marker, wherever it
+  // lies; kind 176 says that none follows, so that the records end in damage.
   result_t ReadRecord(sample_t*& sample);
 
   // The time of the record that comes next, if one does and it has a time.

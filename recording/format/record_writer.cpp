@@ -5,11 +5,12 @@
 namespace qTarnel {
 namespace {
 
-std::optional<uint64_t> RecordBodySize(bytes_t header_bytes) {
+std::optional<frame_body_t> RecordBodySize(bytes_t header_bytes) {
   const auto header = LoadPrefix<record_header_t>(header_bytes);
   if (!ArePartsInLimit(header)) return std::nullopt;
-  return RoundUp<uint64_t>(header.side_length, kRecordPadding) +
-         RoundUp<uint64_t>(header.payload_length, kRecordPadding);
+  return frame_body_t{.unpadded = uint64_t{header.side_length} + header.payload_length,
+                      .padded = RoundUp<uint64_t>(header.side_length, kRecordPadding) +
+                                RoundUp<uint64_t>(header.payload_length, kRecordPadding)};
 }
 
 }  // namespace

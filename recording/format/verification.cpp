@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cinttypes>
+#include <vector>
 
 #include "foundation/file_tool.h"
 #include "foundation/platform/system_info.h"
@@ -48,6 +49,39 @@ fingerprint_t TakeFingerprint(io_read_t& file, int32_t version, std::string_view
   machine_id.copy(block.machine_id, sizeof(block.machine_id) - 1);
   const result_t status = file.Read(std::span(block.sample).first(sample_size));
   return {length, status, ComputeTag(BytesOf(block))};
+}
+
+// Hands each line of the file to `take`, without its '\n', and whether it is damage: it holds a
+// zero byte, or it is longer than any line that a recorder writes, and then only its start comes.
+// The file is read in blocks, so that gigabytes of damage cost no more time than reading them, and
+// no memory.
+template <typename Take>
+void ForEachLine(io_read_t& file, Take take) {
+  constexpr int64_t kBlockSize = int64_t{1} << 20;
+  constexpr size_t kLongestLine = 64 * 1024;
+  const int64_t size = file.Size();
+  std::vector<char> block;
+  std::string line;
+  bool is_too_long = false;
+  const auto take_line = [&] {
+    take(std::string_view(line), is_too_long || line.find('\0') != std::string::npos);
+    line.clear();
+    is_too_long = false;
+  };
+  for (int64_t position = 0; position < size; position += std::ssize(block)) {
+    block.resize(std::min(kBlockSize, size - position));
+    if (Failed(file.Read(WritableBytesAt(block.data(), std::ssize(block))))) break;
+    for (std::string_view rest(block.data(), block.size()); !rest.empty();) {
+      const size_t end = rest.find('\n');
+      const std::string_view piece = rest.substr(0, end);
+      is_too_long = is_too_long || line.size() + piece.size() > kLongestLine;
+      line.append(piece.substr(0, kLongestLine - line.size()));
+      if (end == std::string_view::npos) break;
+      take_line();
+      rest.remove_prefix(end + 1);
+    }
+  }
+  if (!line.empty()) take_line();
 }
 
 bool EndsInMidLine(const std::string& path) {
@@ -124,9 +158,13 @@ result_t verify_record_t::Close() {
 result_t verify_check_t::Load(const std::string& tag_path) {
   io_read_t file(tag_path);
   if (!file.IsOpen()) return Result(0x9D, Kind::kNotOpen);
-  for (std::string line; file.ReadLine(line);) {
-    if (line.find(kRawFileStem) != std::string::npos) ParseLine(line);
-  }
+  bool ends_in_damage = false;
+  ForEachLine(file, [&](std::string_view line, bool is_damaged) {
+    if (!TrimBlanks(line).empty()) ends_in_damage = is_damaged;
+    if (!is_damaged && line.find(kRawFileStem) != std::string_view::npos) ParseLine(line);
+  });
+  // What the last Stop wrote is lost in it.
+  if (ends_in_damage) return Result(0x9E, Kind::kDamagedRecording);
   machine_id_ = GetPlatformUUID().value_or("");
   return machine_id_.empty() ? kNoMachineId : kOk;
 }

@@ -31,6 +31,7 @@ class verify_record_t : no_copy {
 
 class verify_check_t : no_copy {
  public:
+  // Kind 176 when the file ends in damage: bytes that are no line of text.
   result_t Load(const std::string& tag_path);
   // Kind 174 for a changed file, 168 for one without a line, 156 for one with a line that does not
   // exist. A file that neither exists nor has a line passes.

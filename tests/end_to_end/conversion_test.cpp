@@ -291,6 +291,16 @@ auto Damage(std::string name) {
   };
 }
 
+// Zeros after the end, as a crash of the file system may leave them; or in place of the file.
+auto ZerosAtTheEnd(std::string name, bool in_place) {
+  return [name, in_place](const std::string& folder, convert_options_t& options) {
+    const std::string path = folder + name;
+    if (in_place) fs::resize_file(path, 0);
+    fs::resize_file(path, fs::file_size(path) + (4 << 20));
+    options.skip_verification = name != "quexver.tag";
+  };
+}
+
 TEST(Conversion, ARefusedFolderReachesTheHostAndKeepsItsFiles) {
   std::optional<free_space_t> free_space;
   ExpectRawFilesSurvive({
@@ -315,6 +325,14 @@ TEST(Conversion, ARefusedFolderReachesTheHostAndKeepsItsFiles) {
          options.skip_verification = true;
        },
        Kind::kBadSize, "[S504]"},
+      {"media that end in damage", ZerosAtTheEnd("kelvoro_01.quex", false), Kind::kDamagedRecording,
+       "[S504]"},
+      {"media that are all damage", ZerosAtTheEnd("kelvoro_01.quex", true), Kind::kDamagedRecording,
+       "[S504]"},
+      {"separate audio that is all damage", ZerosAtTheEnd("kelvoro_03.quex", true),
+       Kind::kDamagedRecording, "[1S173]"},
+      {"a tag file that ends in damage", ZerosAtTheEnd("quexver.tag", false),
+       Kind::kDamagedRecording, "[Z1915]"},
       {"no room", [&](auto&, auto&) { free_space.emplace(200); }, Kind::kLowDiskSpace, "[Z1915]"},
   });
 }

@@ -204,6 +204,40 @@ TEST(Faults, WhatAKilledRecorderLeftConvertsAndCanBeRecordedOn) {
   ExpectNamedFilesPlay(torn.Path());
 }
 
+TEST(Faults, ADamagedLengthLosesNothingThatFollowsItWhenTheRecordingGoesOn) {
+  // Believable, and far beyond the end of the file.
+  constexpr uint32_t kDamagedLength = 0x08000000;
+  const struct {
+    const std::string& file;
+    size_t length_field;  // after the begin marker
+  } cases[] = {{kMedia, offsetof(record_header_t, payload_length)}, {kEvents, 56}};
+  test_meeting_t meeting;
+  RecordMeeting(meeting);
+  for (const auto& [file, length_field] : cases) {
+    SCOPED_TRACE(file);
+    const snapshot_t folder(meeting.Folder());
+    Edit(folder / file, [&](std::string& bytes) {
+      // Of a sample, in the media file: readers look at no length of a time marker.
+      const std::string_view marker = AsText(BytesOf(kBeginMarker));
+      size_t frame = bytes.find(marker, bytes.size() / 2);
+      while (bytes.at(frame + 2 * sizeof(kBeginMarker) - 1) < 0)
+        frame = bytes.find(marker, frame + 1);
+      bytes.replace(frame + sizeof(kBeginMarker) + length_field, sizeof(kDamagedLength),
+                    AsText(BytesOf(kDamagedLength)));
+    });
+    const std::string damaged = ReadFile(folder / file);
+
+    test_meeting_t restarted("", folder.Path());
+    RecordMeeting(restarted);
+    EXPECT_TRUE(ReadFile(folder / file).starts_with(damaged));
+    ConvertUnverified(folder.Path());
+    ExpectVideoLasts(folder.Path(), 2 * kPartMs);
+    ExpectVideoLasts(folder.Path(), 2 * kPartMs, "video2.mp4");
+    ExpectNamedFilesPlay(folder.Path());
+    EXPECT_TRUE(HasRawFiles(folder.Path()));
+  }
+}
+
 // Runs `body` until a file of this process is about to grow beyond `file_size`, and kills the
 // process there, half-way through a write.
 void KillWhenAFileReaches(uint64_t file_size, const std::function<void()>& body) {

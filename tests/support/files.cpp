@@ -56,4 +56,12 @@ std::string ReadLogs() {
   return logs;
 }
 
+reads_t SystemReadsSoFar() {
+  const std::string counts = ReadFile("/proc/self/io");
+  const auto count = [&](const std::string& field) {
+    return std::stoull(counts.substr(counts.find(field) + field.size()));
+  };
+  return {.calls = count("syscr: "), .bytes = count("rchar: ")};
+}
+
 }  // namespace qTarnel

@@ -1,6 +1,7 @@
 // Folders and files for tests, handled without the code under test.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,5 +33,12 @@ std::vector<std::string> ListFiles(const std::string& folder);
 
 // All that this test's runs have logged so far.
 std::string ReadLogs();
+
+// What this process has read through the system so far: in read calls, and in bytes.
+struct reads_t {
+  uint64_t calls;
+  uint64_t bytes;
+};
+reads_t SystemReadsSoFar();
 
 }  // namespace qTarnel

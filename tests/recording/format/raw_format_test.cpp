@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "foundation/platform/system_info.h"
 #include "foundation/text.h"
@@ -9,6 +10,7 @@
 #include "recording/format/chunk_writer.h"
 #include "recording/format/record_reader.h"
 #include "recording/format/record_writer.h"
+#include "recording/format/torn_tail.h"
 #include "recording/format/verification.h"
 #include "tests/support/files.h"
 #include "tests/support/full_disk.h"
@@ -212,6 +214,98 @@ TEST_F(RawFormat, TheCutAfterACrashGoesByTheFramingWhateverThePayloadsHold) {
   }
 }
 
+TEST_F(RawFormat, AppendingKeepsEveryWholeFrame) {
+  // A damaged length that readers still take, but that reaches far beyond the end of the file.
+  constexpr uint32_t kBeyondTheEnd = 0x08000000;
+  const std::string damaged_record = Record(16, 2, kBeyondTheEnd, "lost");
+  const std::string framing = "[[" + Words({kEnd}) + Record(16, 2, 4, "fake") + "]]";
+  // Longer than the stretch that the cut reads first.
+  const std::string long_payload = std::string(3 << 20, 'x') + framing;
+  const struct {
+    const char* what;
+    std::string kept;
+    std::string torn;
+    bool is_record_file;
+  } cases[] = {
+      {"records",
+       HeaderBlock() + Record(16, 1, 4, "one ") + damaged_record + Record(16, 3, 4, "two "), "",
+       true},
+      {"records, damage last but one", HeaderBlock() + damaged_record + Record(16, 3, 4, "two "),
+       "torn", true},
+      {"chunks", Chunk(3, 1, "Ann") + Chunk(kBeyondTheEnd, 1, "Bob") + Chunk(3, 1, "Cid"), "",
+       false},
+      {"framing in the last payload",
+       HeaderBlock() + Record(16, 1, 4, "one ") + Record(16, 1, framing.size(), framing), "", true},
+      {"framing in a long last payload",
+       HeaderBlock() + Record(16, 1, long_payload.size(), long_payload),
+       Record(16, 1, 9, "torn").substr(0, 60), true},
+      {"earlier layout",
+       HeaderBlock(0x000D0000 + 48070) + Record(16, 1, 1, "a") + Record(16, 2, 3, "abc"), "", true},
+  };
+  for (const auto& [what, kept, torn, is_record_file] : cases) {
+    SCOPED_TRACE(what);
+    WriteFile(path_, kept + torn);
+    if (is_record_file) {
+      io_write_mgr_t file(path_, result_);
+      EXPECT_EQ(AppendRecord(file, "new!"), kOk);
+    } else {
+      EXPECT_EQ(chunk_writer_t(path_, result_).WriteChunk({}, TextBytes("new!")), kOk);
+    }
+    EXPECT_TRUE(ReadFile(path_).substr(0, kept.size() + 4) == kept + Words({kBegin}));
+  }
+}
+
+TEST_F(RawFormat, AStartReadsOnlyTheEndOfALargeFile) {
+  // Never written, so it costs neither the disk nor the time to write it.
+  constexpr int64_t kHole = int64_t{4} << 30;
+  WriteFile(path_, HeaderBlock());
+  std::filesystem::resize_file(path_, kHole);
+  const std::string last = Record(16, 1, 4, "last");
+  std::ofstream(path_, std::ios::app)
+      << Record(16, 1, 4, "more") << last << Record(16, 1, 200, "torn");
+
+  const uint64_t read_before = SystemReadsSoFar().bytes;
+  io_write_mgr_t file(path_, result_);
+  EXPECT_EQ(result_, kOk);
+  // The last MiB, and twice as much to make sure of the cut.
+  EXPECT_LT(SystemReadsSoFar().bytes - read_before, uint64_t{4} << 20);
+  EXPECT_EQ(file.Size(), kHole + 2 * std::ssize(last));
+}
+
+// A frame of this layout is its body's length in 32 bits, then the body.
+std::optional<frame_body_t> LengthThenBody(bytes_t header) {
+  const uint32_t length = LoadPrefix<uint32_t>(header);
+  return frame_body_t{length, length};
+}
+
+TEST_F(RawFormat, PastTheLookBackATornTailIsLeftAsItIs) {
+  const std::string whole = Words({kBegin, 4}) + "kept" + Words({kEnd});
+  const std::string torn = (Words({kBegin, 10000}) + std::string(6000, 'x'));
+  const struct {
+    int64_t look_back;
+    size_t size;
+  } cases[] = {{4096, whole.size() + torn.size()}, {16384, whole.size()}};
+  for (const auto& [look_back, size] : cases) {
+    WriteFile(path_, whole + torn);
+    appender_t file(std::make_unique<io_write_t>(path_, WriteMode::kAppendUnbuffered));
+    EXPECT_EQ(CutTornTail(file, path_, {0, 4, LengthThenBody, look_back}), kOk);
+    EXPECT_EQ(std::filesystem::file_size(path_), size) << look_back;
+  }
+}
+
+TEST_F(RawFormat, DamageCostsNoMoreThanReadingItAndDamageAtTheEndIsToldApart) {
+  constexpr size_t kMebibyte = 1 << 20;
+  // A record across the boundary of the first block searched, and one after a long run of zeros.
+  for (const size_t damage : {kMebibyte - 1, 16 * kMebibyte}) {
+    WriteFile(path_, HeaderBlock() + Record(16, 1, 4, "one ") + Zeros(damage) +
+                         Record(16, 2, 4, "two ") + Zeros(damage));
+    const uint64_t reads_before = SystemReadsSoFar().calls;
+    EXPECT_THAT(ReadRecords(), ElementsAre("1:one ", "370099", "2:two ", "3800B0")) << damage;
+    // A word at a time, through a buffer of some KiB, would make thousands.
+    EXPECT_LT(SystemReadsSoFar().calls - reads_before, 200u) << damage;
+  }
+}
+
 TEST_F(RawFormat, ChunkReaderFollowsChainsAndDistrustsLengths) {
   const std::string chain = "one" + Words({2, 0x80000001}) + "22" + Words({4, 1}) + "last";
   WriteFile(path_, Chunk(3, 0x80000001, chain) + Chunk(0, 0, "") + "junk" +
@@ -317,6 +411,26 @@ TEST_F(Tags, CheckerTakesTheLongestLineOfAFile) {
   EXPECT_EQ(Verify(folder_ / "kelvoro_03.quex"), kOk);
   std::filesystem::remove(path_);
   EXPECT_EQ(Verify(path_), 0xE6009Cu);
+}
+
+TEST_F(Tags, ATagFileThatEndsInDamageIsDamagedAndCostsNoMoreThanReadingIt) {
+  constexpr size_t kMebibyte = 1 << 20;
+  WriteFile(path_, Contents(10000));
+  const std::string good =
+      "kelvoro_01.quex: ver=2, len=10000, status=0, tag=" + TagOf(2, Contents(10000).substr(4096)) +
+      "\n";
+  const std::pair<std::string, result_t> cases[] = {
+      {good + std::string(16 * kMebibyte, '\0'), 0x9E00B0},
+      {good + std::string(100000, 'x'), 0x9E00B0},
+      // A crash left zeros, and a later Stop its lines.
+      {good + std::string(16 * kMebibyte, '\0') + "\n" + good, kOk},
+  };
+  for (const auto& [lines, result] : cases) {
+    WriteFile(tag_path_, lines);
+    const uint64_t reads_before = SystemReadsSoFar().calls;
+    EXPECT_EQ(Verify(path_), result) << lines.size();
+    EXPECT_LT(SystemReadsSoFar().calls - reads_before, 200u) << lines.size();
+  }
 }
 
 TEST_F(Tags, AnyNameVerifiesAlsoAfterALineThatWasCutShort) {

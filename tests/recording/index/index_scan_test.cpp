@@ -245,13 +245,6 @@ TEST(IndexScan, ADamagedChunkCostsOnlyItselfAndIsLogged) {
   }
 }
 
-// The read calls that this process has made of the system so far.
-uint64_t SystemReadsSoFar() {
-  const std::string counts = ReadFile("/proc/self/io");
-  const std::string field = "syscr: ";
-  return std::stoull(counts.substr(counts.find(field) + field.size()));
-}
-
 TEST(IndexScan, DamageCostsNoMoreThanReadingIt) {
   constexpr size_t kMebibyte = 1 << 20;
   // A marker across the boundary of the first block read, and a long run of zeros.
@@ -260,10 +253,10 @@ TEST(IndexScan, DamageCostsNoMoreThanReadingIt) {
     script.bytes.append(damage, '\0');
     script.Layout(1300, QTN_LAYOUT_GALLERY, CameraColumn(2));
 
-    const uint64_t reads_before = SystemReadsSoFar();
+    const uint64_t reads_before = SystemReadsSoFar().calls;
     ASSERT_EQ(script.Scan(), kOk);
     // A byte at a time, through a buffer of some KiB, would make thousands.
-    EXPECT_LT(SystemReadsSoFar() - reads_before, 200u) << damage;
+    EXPECT_LT(SystemReadsSoFar().calls - reads_before, 200u) << damage;
     EXPECT_EQ(script.At(1300).count, 2) << damage;
     EXPECT_THAT(script.Log(), HasSubstr("H880]"));
   }
