@@ -165,14 +165,30 @@ struct run_t {
   size_t frames;
 };
 
+struct decoding_order_case_t {
+  const char* name;
+  std::vector<std::string> options;
+  // The camera plays its clip twice, and the second round starts with a key frame: after a pause,
+  // if there is one.
+  bool pause;
+  int64_t tail_ms;  // how much longer the meeting goes on than the camera
+};
+
+std::ostream& operator<<(std::ostream& out, const decoding_order_case_t& stream) {
+  return out << stream.name;
+}
+
+constexpr int kRounds = 2;
+
 // The pictures that a converted meeting shows, from the first on, each with the frames that show
 // it.
-std::vector<run_t> PushedInDecodingOrder(const clip_t& clip, int rounds, int64_t tail_ms) {
+std::vector<run_t> PushedInDecodingOrder(const clip_t& clip, const decoding_order_case_t& camera) {
   test_meeting_t meeting;
   meeting.Start();
   meeting.AddChannel(kAnn, QTN_MEDIA_H264);
   meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
-  for (int round = 0; round < rounds; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
+    if (round > 0 && camera.pause) meeting.Pause(kPauseMs);
     for (const access_unit_t& unit : clip.frames) {
       video_side_info_t side = {.channel = kAnn};
       side.width = clip.size.width;
@@ -182,13 +198,15 @@ std::vector<run_t> PushedInDecodingOrder(const clip_t& clip, int rounds, int64_t
       meeting.Play(kFrameMs);
     }
   }
-  meeting.Play(tail_ms);
+  if (camera.tail_ms > 0) meeting.Play(camera.tail_ms);
   meeting.Stop();
   EXPECT_EQ(Convert(meeting.Folder()).result, kOk);
   EXPECT_EQ(ReadLogs(), "");
 
+  const std::string file = meeting.Folder() + "video1.mp4";
+  EXPECT_THAT(FrameIntervals(file), Each(kFrameMs));
   std::vector<run_t> runs;
-  const std::vector<frame_t> frames = FramesAtClipSize(meeting.Folder() + "video1.mp4");
+  const std::vector<frame_t> frames = FramesAtClipSize(file);
   for (size_t i = 0; i < frames.size(); ++i) {
     const int picture = PictureShown(frames[i]);
     if (runs.empty() && picture == kNoPicture) continue;
@@ -201,20 +219,17 @@ std::vector<run_t> PushedInDecodingOrder(const clip_t& clip, int rounds, int64_t
   return runs;
 }
 
-class StampedInDecodingOrder : public testing::TestWithParam<stream_case_t> {};
+class StampedInDecodingOrder : public testing::TestWithParam<decoding_order_case_t> {};
 
 // Every picture is shown in one frame, in order, and at most as many frames later than the same
 // pictures without B-frames as the stream's depth: 2, as x264 states it. The first waits at the
-// start for the packets that its followers need, and the last stays. The camera stops some frames
-// before the meeting does, and its second round starts with a key frame.
+// start for the packets that its followers need, and the last stays. Where the camera goes on to
+// the end, its last pictures get frames of their own.
 TEST_P(StampedInDecodingOrder, EveryPictureShowsOnceInOrderAtMostTheDepthLate) {
-  constexpr int kRounds = 2;
   constexpr size_t kDepth = 2;
-  constexpr int64_t kTailMs = 4 * kFrameMs;
   const std::vector<run_t> due =
-      PushedInDecodingOrder(LumaClip({"-profile:v", "baseline"}), kRounds, kTailMs);
-  const std::vector<run_t> shown =
-      PushedInDecodingOrder(LumaClip(GetParam().options), kRounds, kTailMs);
+      PushedInDecodingOrder(LumaClip({"-profile:v", "baseline"}), GetParam());
+  const std::vector<run_t> shown = PushedInDecodingOrder(LumaClip(GetParam().options), GetParam());
 
   std::vector<int> pushed;
   for (int round = 0; round < kRounds; ++round) {
@@ -237,8 +252,13 @@ TEST_P(StampedInDecodingOrder, EveryPictureShowsOnceInOrderAtMostTheDepthLate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, StampedInDecodingOrder,
-    testing::Values(stream_case_t{"MainWithTwoBFrames", kMainWithTwoBFrames, false},
-                    stream_case_t{"HighWithAPyramidOfThree", kHighWithAPyramidOfThree, false}),
+    testing::Values(decoding_order_case_t{"MainWithTwoBFrames", kMainWithTwoBFrames, false, 0},
+                    decoding_order_case_t{"HighWithAPyramidOfThree", kHighWithAPyramidOfThree,
+                                          false, 0},
+                    decoding_order_case_t{"MainWithTwoBFramesStoppingBeforeTheMeeting",
+                                          kMainWithTwoBFrames, false, 4 * kFrameMs},
+                    decoding_order_case_t{"HighWithAPyramidOfThreeAroundAPause",
+                                          kHighWithAPyramidOfThree, true, 0}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A packet that a host sends twice brings its picture again after later ones have been shown.
