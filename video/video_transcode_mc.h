@@ -1,5 +1,6 @@
-// The node "qtn.transcode_mc.video", behind the multi-channel source: one frame for each tick. Most
-// frames come back some ticks later, through `OnMsg` and still on the source's thread.
+// The node "qtn.transcode_mc.video", behind the multi-channel source: one frame for each tick, and
+// at the end of a stream one for each picture that a channel still holds back. Most frames come
+// back some ticks later, through `OnMsg` and still on the source's thread.
 #pragma once
 
 #include <optional>
