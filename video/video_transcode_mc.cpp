@@ -68,7 +68,7 @@ result_t qtnCVideoTranscodeMc::EndStream(uint32_t msg, const uint32_t* word) {
 // brought it, so its last pictures are due after the last frame. They get frames of their own.
 result_t qtnCVideoTranscodeMc::ShowHeldPictures() {
   converter_->EndStreams();
-  // The timeline ends with the sound.
+  // The timeline ends with the sound, so these follow the last frame in the file by their own pace.
   for (int frame = 0; last_frame_ && frame < kMostHeldPictures; ++frame) {
     const auto [time, output_time] = *last_frame_;
     if (!converter_->HoldsPictureFor(time + kLastFrameDuration)) break;
