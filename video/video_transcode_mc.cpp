@@ -9,6 +9,8 @@ namespace qTarnel {
 namespace {
 
 constexpr int64_t kLastFrameDuration = 40;
+// A stream reorders at most this many pictures.
+constexpr int kMostHeldPictures = 16;
 constexpr uint32_t kComposeOnPackets = 0;
 
 }  // namespace
@@ -42,21 +44,37 @@ result_t qtnCVideoTranscodeMc::TranscodeSample(sample_if& sample) {
     QTN_RETURN_IF_FAILED(PushPacket(sample));
     if (config_.mode != kComposeOnPackets) return kOk;
   }
-  return MakeFrame(sample.GetTimes().time1);
+  const int64_t time = sample.GetTimes().time1;
+  return MakeFrame(time, OutputTime(time));
 }
 
 result_t qtnCVideoTranscodeMc::Tick(int64_t time) {
   QTN_RETURN_IF_FAILED(OpenConverter(this));
-  return MakeFrame(time);
+  return MakeFrame(time, OutputTime(time));
 }
 
 result_t qtnCVideoTranscodeMc::EndStream(uint32_t msg, const uint32_t* word) {
-  if (converter_ != nullptr && word != nullptr) {
+  if (converter_ == nullptr) return ResetStream();
+  const result_t result = msg != QTN_MSG_ABORT ? ShowHeldPictures() : kOk;
+  if (word != nullptr) {
     // A reset drops the frames still being encoded, which only an aborted file can do without.
     if (msg != QTN_MSG_ABORT) converter_->Flush();
     converter_->Reset(*word == kFullReset ? ResetKind::kFull : ResetKind::kPartial);
   }
-  return ResetStream();
+  return FirstFailure(result, ResetStream());
+}
+
+// A stream stamped in the order it was sent shows each picture some frames after the packet that
+// brought it, so its last pictures are due after the last frame. They get frames of their own.
+result_t qtnCVideoTranscodeMc::ShowHeldPictures() {
+  converter_->EndStreams();
+  // The timeline ends with the sound, so these follow the last frame in the file by their own pace.
+  for (int frame = 0; last_frame_ && frame < kMostHeldPictures; ++frame) {
+    const auto [time, output_time] = *last_frame_;
+    if (!converter_->HoldsPictureFor(time + kLastFrameDuration)) break;
+    QTN_RETURN_IF_FAILED(MakeFrame(time + kLastFrameDuration, output_time + kLastFrameDuration));
+  }
+  return kOk;
 }
 
 result_t qtnCVideoTranscodeMc::PushPacket(sample_if& sample) {
@@ -74,16 +92,18 @@ result_t qtnCVideoTranscodeMc::PushPacket(sample_if& sample) {
   return result;
 }
 
-result_t qtnCVideoTranscodeMc::MakeFrame(int64_t time) {
+result_t qtnCVideoTranscodeMc::MakeFrame(int64_t time, int64_t output_time) {
+  last_frame_ = {time, output_time};
   media_packet_t frame;
   frame.time = time;
-  frame.output_time = OutputTime(time);
+  frame.output_time = output_time;
   result_t result = Compose(frame);
   if (Succeeded(result) && !frame.data.empty()) result = Deliver(frame);
   return FirstFailure(TakeSinkFailure(), result);
 }
 
 result_t qtnCVideoTranscodeMc::ResetStream() {
+  last_frame_.reset();
   if (converter_ == nullptr) return kOk;
   converter_->Flush();
   const result_t result = delivery_.Flush(*output_, kLastFrameDuration);

@@ -1,20 +1,43 @@
 #include "codec/h264/display_order.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "codec/pixels/painting.h"
 
 namespace qpk {
+namespace {
+
+int64_t SaturatedSum(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+int64_t SaturatedProduct(int64_t a, int64_t b) {
+  int64_t product = 0;
+  if (!__builtin_mul_overflow(a, b, &product)) return product;
+  return (a > 0) == (b > 0) ? std::numeric_limits<int64_t>::max()
+                            : std::numeric_limits<int64_t>::min();
+}
+
+}  // namespace
 
 status_t display_order_t::Add(const image_t& picture, const picture_place_t& place, int64_t time) {
   if (place.starts_sequence) {
+    // Pictures decoded after a key frame may go before it. Only the stream's first is sure to go
+    // first, and a key frame of a stream that states its depth and has never reordered.
+    const bool goes_first =
+        (!shown_ && pictures_.empty()) || (place.depth_is_stated && overtaken_ == 0);
     ++sequence_;
     Flush();
-    next_order_ = place.order;
+    next_order_ = goes_first ? std::optional(place.order) : std::nullopt;
   }
   if (shown_ && !shown_->ComesBefore(sequence_, place.order)) {
     // Whatever the times say, they do not say which pictures may leave.
     times_rise_ = false;
+    // It would have gone before the one shown, and all that wait.
+    NoteReordering(pictures_.size() + 1);
     return {QPK_ERROR_DAMAGED, "a picture came after its turn to be shown"};
   }
   const auto at = std::ranges::find_if(pictures_, [&](const waiting_t& waiting) {
@@ -25,14 +48,19 @@ status_t display_order_t::Add(const image_t& picture, const picture_place_t& pla
   }
   NoteStep(place.order);
   NoteTime(at, time);
+  NoteReordering(static_cast<size_t>(pictures_.end() - at));
 
   if (static_cast<size_t>(at - pictures_.begin()) < ready_) ++ready_;
   pictures_.insert(
       at, {.sequence = sequence_, .order = place.order, .time = time, .borrowed = &picture});
   times_.insert(std::ranges::upper_bound(times_, time), time);
 
-  while (pictures_.size() - ready_ > place.reorder_depth) MakeReady();
-  if (place.depth_is_stated) return kOk;
+  depth_ = DepthOf(place);
+  depth_is_stated_ = place.depth_is_stated;
+  while (pictures_.size() - ready_ > depth_) MakeReady();
+  // Taken times let each picture out once every packet before its own time has come, as a stream
+  // without B-frames would be.
+  if (AreTimesTaken()) return kOk;
   while (ready_ < pictures_.size() && pictures_[ready_].sequence == sequence_ &&
          pictures_[ready_].order == next_order_) {
     MakeReady();
@@ -41,16 +69,37 @@ status_t display_order_t::Add(const image_t& picture, const picture_place_t& pla
 }
 
 // Its neighbours in display order must not have been taken later before it, or earlier after it.
+// One that it goes before, though decoded earlier, vouches for the times if it was taken later.
 void display_order_t::NoteTime(std::deque<waiting_t>::const_iterator at, int64_t time) {
+  if (last_time_ && time > *last_time_) time_step_ = time - *last_time_;
+  last_time_ = time;
   const waiting_t* before = at != pictures_.begin() ? &at[-1] : shown_ ? &*shown_ : nullptr;
   if (before != nullptr && before->sequence == sequence_ && before->time > time)
     times_rise_ = false;
-  if (at != pictures_.end() && at->sequence == sequence_ && at->time < time) times_rise_ = false;
+  if (at == pictures_.end() || at->sequence != sequence_) return;
+  if (at->time < time) times_rise_ = false;
+  if (at->time > time) times_are_vouched_ = true;
 }
 
-// A picture that goes before one taken at this time was taken earlier, and is here.
+void display_order_t::NoteReordering(size_t overtaken) {
+  overtaken_ = std::max(overtaken_, overtaken);
+}
+
+// A stream that does not state its depth is taken to reorder no further than it has been seen to,
+// and at least one picture, until its times are known to be those its pictures were taken at. The
+// most that its level allows would hold most of a second of pictures back, only to let them out
+// all at once at its end.
+uint32_t display_order_t::DepthOf(const picture_place_t& place) const {
+  if (place.depth_is_stated || AreTimesTaken()) return place.reorder_depth;
+  const size_t seen = std::max<size_t>(overtaken_, 1);
+  return static_cast<uint32_t>(std::min<size_t>(place.reorder_depth, seen));
+}
+
+// A picture that goes before them was taken earlier, and is here.
 void display_order_t::HaveAllBefore(int64_t time) {
-  while (times_rise_ && ready_ < pictures_.size() && pictures_[ready_].time <= time) MakeReady();
+  while (AreTimesTaken() && ready_ < pictures_.size() && pictures_[ready_].time <= time) {
+    MakeReady();
+  }
 }
 
 void display_order_t::MakeReady() {
@@ -68,9 +117,31 @@ void display_order_t::NoteStep(int64_t order) {
   if (shown_) note(*shown_);
 }
 
+// How many times after the earliest one the next picture leaves with. With the times of packets
+// stamped in decoding order, a picture may wait for as many packets as the depth, and the time
+// that it leaves with must be one of those: a picture that left earlier would leave the ones after
+// it to crowd into one frame. A stream that states its depth and has kept its pictures in order so
+// far has had none wait but for what follows it at once.
+size_t display_order_t::Lag() const {
+  if (AreTimesTaken() || (times_rise_ && depth_is_stated_)) return 0;
+  return depth_;
+}
+
+std::optional<int64_t> display_order_t::NextTime() const {
+  if (times_.empty()) return std::nullopt;
+  const size_t lag = Lag();
+  if (lag < times_.size()) return times_[lag];
+  // Those that would follow have not come, or never will: they would have come at the usual pace.
+  // A caller that lets out pictures up to half a step ahead has not seen the packets of those
+  // times yet, so neither do these leave before then.
+  const auto missing = static_cast<int64_t>(lag - (times_.size() - 1));
+  const int64_t ahead = SaturatedProduct(missing, time_step_);
+  return SaturatedSum(times_.back(), SaturatedSum(ahead, time_step_ / 2));
+}
+
 const image_t* display_order_t::TakeDue(int64_t until) {
   const image_t* newest = nullptr;
-  while (ready_ > 0 && times_.front() <= until) {
+  while (ready_ > 0 && *NextTime() <= until) {
     if (shown_ && shown_->borrowed == nullptr) spare_.push_back(std::move(shown_->copy));
     shown_ = std::move(pictures_.front());
     pictures_.pop_front();
@@ -94,10 +165,6 @@ void display_order_t::Settle() {
   }
   // What may wait at once is all that is worth keeping.
   if (spare_.size() > kMaxReorderDepth) spare_.resize(kMaxReorderDepth);
-}
-
-std::optional<int64_t> display_order_t::NextTime() const {
-  return times_.empty() ? std::nullopt : std::optional(times_.front());
 }
 
 }  // namespace qpk

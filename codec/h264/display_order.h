@@ -1,12 +1,17 @@
 // Puts decoded pictures into display order. A picture waits, in a copy of the module's own, until
 // the stream's reordering depth says that nothing decoded later can go before it; then it is ready.
-// The packets' times wait beside the pictures, and a ready picture leaves with the earliest of them
-// once that time is due, so that pictures and times rise together even where a host stamped its
-// packets in decoding order.
+// The packets' times wait beside the pictures, and a ready picture leaves with one of them once
+// that time is due, so that pictures and times rise together even where a host stamped its packets
+// in decoding order.
 //
-// Where the times have risen with the pictures so far, they are the times the pictures were taken.
-// Then a caller that has given every packet of a time before T may let out the pictures taken up to
-// T: one that goes before them was taken earlier, and has been given.
+// Where a picture has gone before one decoded earlier, and was stamped earlier, the times are the
+// times the pictures were taken, and each picture leaves with its own. Then a caller that has given
+// every packet of a time before T may let out the pictures taken up to T: one that goes before them
+// was taken earlier, and has been given. Until then, and where the times rose with the packets
+// instead, they say nothing of display order: a picture that left early would take a time that a
+// later one needed. So each leaves with the time of the packet that comes as many after the
+// earliest as the depth, by which it is sure to be ready: each once, in order, at the pace of the
+// packets, and as many late as the depth.
 #pragma once
 
 #include <deque>
@@ -34,7 +39,7 @@ class display_order_t {
   void HaveAllBefore(int64_t time);
 
   size_t Count() const { return pictures_.size(); }
-  // Of the next picture to leave.
+  // When the next picture to leave is due.
   std::optional<int64_t> NextTime() const;
 
  private:
@@ -54,19 +59,36 @@ class display_order_t {
   void MakeReady();
   void NoteStep(int64_t order);
   void NoteTime(std::deque<waiting_t>::const_iterator at, int64_t time);
+  void NoteReordering(size_t overtaken);
+  uint32_t DepthOf(const picture_place_t& place) const;
+  bool AreTimesTaken() const { return times_rise_ && times_are_vouched_; }
+  size_t Lag() const;
 
   std::deque<waiting_t> pictures_;  // in display order
   size_t ready_ = 0;                // from the front
   std::vector<int64_t> times_;      // rising
+  // Between the last two packets whose times rose: how far apart pictures leave where the times
+  // that wait run out.
+  int64_t time_step_ = 0;
+  std::optional<int64_t> last_time_;
   uint32_t sequence_ = 0;
   // The last picture given out, which lives for the caller, and where it stood.
   std::optional<waiting_t> shown_;
-  // Where the stream does not state its depth, the picture that follows the last ready one by the
-  // stream's smallest step of the order count needs no wait.
+  // The picture that follows the last ready one by the stream's smallest step of the order count
+  // needs no wait. So does the stream's first picture; the key frames after it may have pictures
+  // that go before them.
   std::optional<int64_t> next_order_;
   // Nearly every stream steps by a frame's two fields.
   int64_t step_ = kOrderStep;
   bool times_rise_ = true;  // with the pictures, in each sequence
+  // A picture went before one decoded earlier, and its time was earlier too.
+  bool times_are_vouched_ = false;
+  // The most pictures decoded before one that go after it: how far the stream has reordered.
+  size_t overtaken_ = 0;
+  // How many pictures decoded later may go before one, as far as the newest picture tells, and
+  // whether that is the stream's own word.
+  uint32_t depth_ = 0;
+  bool depth_is_stated_ = true;
   std::vector<image_buffer_t> spare_;
 };
 

@@ -51,8 +51,9 @@ static_assert(sizeof(qpkDecoderSettings) == 32 && offsetof(qpkDecoderSettings, s
 
 // Pictures leave a decoder in display order, which for a stream with B-frames is not the order of
 // its packets: a picture waits until nothing decoded later can go before it. The packets' times
-// wait too, and each picture leaves with the earliest time that waits, once that is due. Without a
-// qpkPacketInfo every time is 0 and due at once.
+// wait too, and each picture leaves with one of them once that is due: its own where the times are
+// those its pictures were taken, else the one that comes as many after the earliest as the
+// stream's depth. Without a qpkPacketInfo every time is 0 and due at once.
 struct qpkPacketInfo {
   uint32_t reserved0[3] = {};
   uint32_t whole_frame = 1;
@@ -69,9 +70,10 @@ struct qpkShowRequest {
   // Not 0: nothing that comes later may go before what waits now, as at the end of a stream.
   uint32_t flush;
   uint32_t reserved;
-  // The caller has given every packet of an earlier time. So long as the times of a stream have
-  // risen with its pictures, they are the times that the pictures were taken, and the pictures
-  // taken up to this time need wait for nothing more: one that goes before them was taken earlier.
+  // The caller has given every packet of an earlier time. Once a picture of a stream has gone
+  // before one decoded earlier and was stamped earlier, and so long as its times rise with its
+  // pictures, they are the times that the pictures were taken, and the pictures taken up to this
+  // time need wait for nothing more: one that goes before them was taken earlier.
   int64_t all_given_before = INT64_MIN;
 };
 static_assert(sizeof(qpkShowRequest) == 24 && offsetof(qpkShowRequest, all_given_before) == 16);

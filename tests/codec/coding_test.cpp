@@ -99,37 +99,42 @@ const clip_t& WithBFrames(const std::string& profile) {
 }
 
 TEST(CodecDecoder, GivesOutPicturesOfBFrameStreamsInDisplayOrderEachAtItsTime) {
+  // As the streams state it.
+  constexpr int64_t kReorderDepth = 2;
   for (const char* profile : {"main", "high"}) {
     SCOPED_TRACE(profile);
     const auto& units = WithBFrames(profile).frames;
     const std::vector<frame_t> expected = Play(units);
     test_decoder_t decoder;
     std::vector<frame_t> shown;
-    const auto show = [&](qpkResult result) {
+    std::vector<int64_t> shown_at;
+    const auto show = [&](qpkResult result, int64_t time) {
       EXPECT_EQ(result, QPK_OK) << decoder.error;
       const bool has_picture = decoder.picture.planes[0] != nullptr;
-      if (has_picture) shown.push_back(FrameOf(decoder.picture));
+      if (has_picture) {
+        shown.push_back(FrameOf(decoder.picture));
+        shown_at.push_back(time);
+      }
       return has_picture;
     };
-    // Stamped in decoding order, the n-th picture shown takes the time n. Asking for no later
-    // time lets the pictures out one at a time.
+    // Stamped in decoding order, and asked for what is due at each packet's time, as by a frame
+    // at that time: one picture a frame, each as late as the stream reorders.
     for (int64_t i = 0; i < std::ssize(units); ++i) {
       const qpkPacketInfo info = {.time = i, .show_until = -1};
       EXPECT_EQ(decoder.Decode(units[i].bytes, &info), QPK_OK) << decoder.error;
-      while (decoder.Waiting().next_time == std::ssize(shown) &&
-             show(decoder.Show(std::ssize(shown)))) {
-      }
+      show(decoder.Show(i), i);
     }
-    EXPECT_EQ(decoder.Waiting().count, std::ssize(expected) - std::ssize(shown));
     EXPECT_GT(decoder.Waiting().count, 0);
-    for (auto left = decoder.Waiting().count; left > 0; --left) {
-      show(decoder.Show(std::ssize(shown), /*flush=*/true));
+    for (int64_t i = std::ssize(units); decoder.Waiting().count > 0; ++i) {
+      show(decoder.Show(i, /*flush=*/true), i);
+      ASSERT_LT(i, 2 * std::ssize(units));
     }
     ASSERT_EQ(shown.size(), expected.size());
     // OpenH264 and ffmpeg differ a little on some B-frames, never by as much as two frames do.
     for (size_t i = 0; i < shown.size(); ++i) {
       EXPECT_EQ(MostLike(shown[i], expected), i);
       EXPECT_GT(Psnr(shown[i], expected[i]), 45) << i;
+      EXPECT_LE(shown_at[i] - static_cast<int64_t>(i), kReorderDepth) << i;
     }
   }
 }

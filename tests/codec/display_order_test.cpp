@@ -1,5 +1,8 @@
-// The module's own display order, with pictures whose luma is their order count.
+// The module's own display order, with pictures whose luma tells their order count.
 #include <gmock/gmock.h>
+
+#include <algorithm>
+#include <span>
 
 #include "codec/h264/display_order.h"
 #include "codec/pixels/painting.h"
@@ -16,10 +19,19 @@ struct picture_t {
   bool starts_sequence = false;
 };
 
+// Counts go below 0 where pictures go before their key frame.
+constexpr int64_t kLumaOfCountZero = 128;
+
+enum class Stamp {
+  kTaken,          // the count, after those of the sequences before
+  kDecodingOrder,  // the place in decoding order
+};
+
 struct order_case_t {
   const char* name;
   uint32_t depth;
   bool stated;
+  Stamp stamp;
   std::vector<picture_t> pictures;  // in decoding order
   // What leaves after each picture, and at the flush after the last.
   std::vector<std::vector<int64_t>> leaving;
@@ -27,56 +39,113 @@ struct order_case_t {
 
 std::ostream& operator<<(std::ostream& out, const order_case_t& order) { return out << order.name; }
 
+std::vector<int64_t> TimesOf(const order_case_t& order) {
+  constexpr int64_t kSequenceTime = 100;
+  std::vector<int64_t> times;
+  int64_t sequence_start = -kSequenceTime;
+  for (const picture_t& picture : order.pictures) {
+    if (picture.starts_sequence) sequence_start += kSequenceTime;
+    times.push_back(order.stamp == Stamp::kTaken ? sequence_start + picture.order
+                                                 : std::ssize(times));
+  }
+  return times;
+}
+
 class DisplayOrder : public testing::TestWithParam<order_case_t> {};
 
 // I0 P3 B1 B2 P6 B4 B5, and a key frame after it: the counts of a stream with B-frames, x264's.
 const std::vector<picture_t> kTwoBFrames = {{0, true}, {6}, {2}, {4}, {12}, {8}, {10}, {0, true}};
+// Two key frames, and then B-frames that go before the second.
+const std::vector<picture_t> kBFramesBeforeAKeyFrame = {{0, true}, {0, true}, {-6}, {-4}, {-2}};
 
-// Each picture is stamped with its order count, and taken as soon as it may leave.
+// After each packet, the caller says that all packets of an earlier time than those to come have
+// been given, and takes each picture that is due by the newest time given, as soon as it may.
 TEST_P(DisplayOrder, PicturesLeaveWhenNothingLaterCanGoBeforeThem) {
+  const order_case_t& stream = GetParam();
+  const std::vector<int64_t> times = TimesOf(stream);
   qpk::display_order_t order;
   std::vector<std::vector<int64_t>> leaving;
-  const auto take_all = [&] {
+  const auto take = [&](int64_t until) {
     std::vector<int64_t>& left = leaving.emplace_back();
-    for (std::optional<int64_t> time = order.NextTime(); time; time = order.NextTime()) {
-      const qpk::image_t* picture = order.TakeDue(*time);
+    for (std::optional<int64_t> due = order.NextTime(); due && *due <= until;
+         due = order.NextTime()) {
+      const qpk::image_t* picture = order.TakeDue(*due);
       if (picture == nullptr) break;
-      left.push_back(picture->planes[0].data[0]);
+      left.push_back(picture->planes[0].data[0] - kLumaOfCountZero);
     }
   };
   qpk::image_buffer_t decoded;
-  for (const picture_t& picture : GetParam().pictures) {
+  int64_t newest = INT64_MIN;
+  for (size_t i = 0; i < stream.pictures.size(); ++i) {
+    const picture_t& picture = stream.pictures[i];
     const qpk::image_t& image = decoded.Reshape(kSize, QPK_FORMAT_I420);
-    qpk::FillPlane(image.planes[0], static_cast<uint8_t>(picture.order));
+    qpk::FillPlane(image.planes[0], static_cast<uint8_t>(picture.order + kLumaOfCountZero));
     const qpk::picture_place_t place = {.order = picture.order,
                                         .starts_sequence = picture.starts_sequence,
-                                        .reorder_depth = GetParam().depth,
-                                        .depth_is_stated = GetParam().stated};
-    ASSERT_EQ(order.Add(image, place, picture.order).code, QPK_OK);
-    take_all();
+                                        .reorder_depth = stream.depth,
+                                        .depth_is_stated = stream.stated};
+    ASSERT_EQ(order.Add(image, place, times[i]).code, QPK_OK);
+    newest = std::max(newest, times[i]);
+    const auto to_come = std::span(times).subspan(i + 1);
+    order.HaveAllBefore(to_come.empty() ? INT64_MAX : std::ranges::min(to_come));
+    take(newest);
     order.Settle();
     // What waits is a copy: the decoder's picture is gone with the next packet.
     qpk::FillPlane(image.planes[0], 0xEE);
   }
   order.Flush();
-  take_all();
-  EXPECT_THAT(leaving, ElementsAreArray(GetParam().leaving));
+  take(INT64_MAX);
+  EXPECT_THAT(leaving, ElementsAreArray(stream.leaving));
 }
 
+// Taken times let each picture out as soon as all that were taken before it have come, whatever
+// the depth. Times of decoding order say nothing of display order: each picture leaves once those
+// it overtook have come, and one time later, so that all leave one at a time.
 INSTANTIATE_TEST_SUITE_P(
     Streams, DisplayOrder,
     testing::Values(
-        order_case_t{
-            "OneMayGoBefore", 1, true, kTwoBFrames, {{}, {0}, {2}, {4}, {6}, {8}, {10}, {12}, {0}}},
-        order_case_t{"NoneMay", 0, true, {{0, true}, {2}, {4}}, {{0}, {2}, {4}, {}}},
-        // Without its word, the stream's pictures leave as their counts follow each other.
+        order_case_t{"OneMayGoBefore",
+                     1,
+                     true,
+                     Stamp::kTaken,
+                     kTwoBFrames,
+                     {{0}, {}, {2}, {4, 6}, {}, {8}, {10, 12}, {0}, {}}},
+        order_case_t{"NoneMay", 0, true, Stamp::kTaken, {{0, true}, {2}, {4}}, {{0}, {2}, {4}, {}}},
         order_case_t{"TheStreamDoesNotSay",
                      16,
                      false,
+                     Stamp::kTaken,
                      kTwoBFrames,
-                     {{0}, {}, {2}, {4, 6}, {}, {8}, {10, 12}, {0}, {}}}),
+                     {{0}, {}, {2}, {4, 6}, {}, {8}, {10, 12}, {0}, {}}},
+        order_case_t{"OneMayGoBeforeInDecodingOrder",
+                     1,
+                     true,
+                     Stamp::kDecodingOrder,
+                     kTwoBFrames,
+                     {{0}, {}, {2}, {4}, {6}, {8}, {10}, {12}, {0}}},
+        // Its level would let the stream hold 16 pictures back, and let them out all at once.
+        order_case_t{"TheStreamDoesNotSayInDecodingOrder",
+                     16,
+                     false,
+                     Stamp::kDecodingOrder,
+                     kTwoBFrames,
+                     {{0}, {}, {2}, {4}, {6}, {8}, {10}, {12}, {0}}},
+        order_case_t{"BeforeAKeyFrame",
+                     16,
+                     false,
+                     Stamp::kTaken,
+                     kBFramesBeforeAKeyFrame,
+                     {{0}, {}, {-6}, {-4}, {-2, 0}, {}}},
+        order_case_t{"BeforeAKeyFrameInDecodingOrder",
+                     16,
+                     false,
+                     Stamp::kDecodingOrder,
+                     kBFramesBeforeAKeyFrame,
+                     {{0}, {}, {-6}, {-4}, {-2}, {0}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// Once the stream has reordered, each leaves with the time of the packet that comes as many after
+// it as the depth, and the last with the time that would have come next.
 TEST(DisplayOrderTimes, RiseWithThePicturesThoughTheyWereStampedInDecodingOrder) {
   qpk::display_order_t order;
   qpk::image_buffer_t decoded;
@@ -94,9 +163,9 @@ TEST(DisplayOrderTimes, RiseWithThePicturesThoughTheyWereStampedInDecodingOrder)
     }
     order.Settle();
   }
-  EXPECT_THAT(left, testing::ElementsAre(std::pair{0, 0}, std::pair{2, 1}, std::pair{4, 2}));
-  EXPECT_EQ(order.Count(), 1u);
-  EXPECT_EQ(order.NextTime(), 3);
+  EXPECT_THAT(left, testing::ElementsAre(std::pair{0, 0}, std::pair{2, 2}, std::pair{4, 3},
+                                         std::pair{6, 4}));
+  EXPECT_EQ(order.Count(), 0u);
 }
 
 // I0 P3 B1: stamped when taken, and in decoding order.

@@ -138,6 +138,129 @@ INSTANTIATE_TEST_SUITE_P(
                                   kHighWithAPyramidOfThree, false, kPartsAroundAPause, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// A host that stamps each packet with the time at which it pushes it: one a frame, in decoding
+// order, as the encoder gives them. The times then say nothing of the pictures' order.
+constexpr int kFirstLuma = 48;  // above the fills of canvas and tiles
+constexpr int kLumaStep = 4;
+constexpr int kNoPicture = -1;
+
+// Its n-th picture is grey of a luma of its own, so that every frame tells which one it shows.
+const clip_t& LumaClip(const std::vector<std::string>& options) {
+  return MakeClip(Format("color=s=%dx%d:r=25,geq=lum='%d+%d*N':cb=128:cr=128", kClipSize.width,
+                         kClipSize.height, kFirstLuma, kLumaStep),
+                  kClipSize, kClipFrames, options);
+}
+
+int PictureShown(const frame_t& frame) {
+  constexpr int kSide = 40;
+  const point_t middle = {kClipSize.width / 2, kClipSize.height / 2};
+  const int luma = frame.Mean({middle.x - kSide / 2, middle.y - kSide / 2, kSide, kSide}).y;
+  if (luma < kFirstLuma - kLumaStep / 2) return kNoPicture;
+  return (luma - kFirstLuma + kLumaStep / 2) / kLumaStep;
+}
+
+struct run_t {
+  int picture;
+  size_t first_frame;
+  size_t frames;
+};
+
+struct decoding_order_case_t {
+  const char* name;
+  std::vector<std::string> options;
+  // The camera plays its clip twice, and the second round starts with a key frame: after a pause,
+  // if there is one.
+  bool pause;
+  int64_t tail_ms;  // how much longer the meeting goes on than the camera
+};
+
+std::ostream& operator<<(std::ostream& out, const decoding_order_case_t& stream) {
+  return out << stream.name;
+}
+
+constexpr int kRounds = 2;
+
+// The pictures that a converted meeting shows, from the first on, each with the frames that show
+// it.
+std::vector<run_t> PushedInDecodingOrder(const clip_t& clip, const decoding_order_case_t& camera) {
+  test_meeting_t meeting;
+  meeting.Start();
+  meeting.AddChannel(kAnn, QTN_MEDIA_H264);
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  for (int round = 0; round < kRounds; ++round) {
+    if (round > 0 && camera.pause) meeting.Pause(kPauseMs);
+    for (const access_unit_t& unit : clip.frames) {
+      video_side_info_t side = {.channel = kAnn};
+      side.width = clip.size.width;
+      side.height = clip.size.height;
+      if (unit.key) side.flags |= QTN_VIDEO_KEY_FRAME;
+      meeting.Push(QTN_MEDIA_H264, TextBytes(unit.bytes), BytesOf(side));
+      meeting.Play(kFrameMs);
+    }
+  }
+  if (camera.tail_ms > 0) meeting.Play(camera.tail_ms);
+  meeting.Stop();
+  EXPECT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadLogs(), "");
+
+  const std::string file = meeting.Folder() + "video1.mp4";
+  EXPECT_THAT(FrameIntervals(file), Each(kFrameMs));
+  std::vector<run_t> runs;
+  const std::vector<frame_t> frames = FramesAtClipSize(file);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const int picture = PictureShown(frames[i]);
+    if (runs.empty() && picture == kNoPicture) continue;
+    if (!runs.empty() && runs.back().picture == picture) {
+      ++runs.back().frames;
+    } else {
+      runs.push_back({picture, i, 1});
+    }
+  }
+  return runs;
+}
+
+class StampedInDecodingOrder : public testing::TestWithParam<decoding_order_case_t> {};
+
+// Every picture is shown in one frame, in order, and at most as many frames later than the same
+// pictures without B-frames as the stream's depth: 2, as x264 states it. The first waits at the
+// start for the packets that its followers need, and the last stays. Where the camera goes on to
+// the end, its last pictures get frames of their own.
+TEST_P(StampedInDecodingOrder, EveryPictureShowsOnceInOrderAtMostTheDepthLate) {
+  constexpr size_t kDepth = 2;
+  const std::vector<run_t> due =
+      PushedInDecodingOrder(LumaClip({"-profile:v", "baseline"}), GetParam());
+  const std::vector<run_t> shown = PushedInDecodingOrder(LumaClip(GetParam().options), GetParam());
+
+  std::vector<int> pushed;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int picture = 0; picture < kClipFrames; ++picture) pushed.push_back(picture);
+  }
+  const auto pictures_of = [](const std::vector<run_t>& runs) {
+    std::vector<int> pictures;
+    for (const run_t& run : runs) pictures.push_back(run.picture);
+    return pictures;
+  };
+  ASSERT_EQ(pictures_of(due), pushed);
+  ASSERT_EQ(pictures_of(shown), pushed);
+  EXPECT_EQ(shown.front().first_frame, due.front().first_frame);
+  EXPECT_LE(shown.front().frames, due.front().frames + kDepth);
+  for (size_t i = 1; i + 1 < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].frames, 1u) << "picture " << i;
+    EXPECT_LE(shown[i].first_frame, due[i].first_frame + kDepth) << "picture " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, StampedInDecodingOrder,
+    testing::Values(decoding_order_case_t{"MainWithTwoBFrames", kMainWithTwoBFrames, false, 0},
+                    decoding_order_case_t{"HighWithAPyramidOfThree", kHighWithAPyramidOfThree,
+                                          false, 0},
+                    decoding_order_case_t{"MainWithTwoBFramesStoppingBeforeTheMeeting",
+                                          kMainWithTwoBFrames, false, 4 * kFrameMs},
+                    decoding_order_case_t{"HighWithAPyramidOfThreeAroundAPause",
+                                          kHighWithAPyramidOfThree, true, 0}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 // A packet that a host sends twice brings its picture again after later ones have been shown.
 TEST(DisplayOrderFaults, APictureThatComesAfterItsTurnIsLoggedAndKeepsTheRawFiles) {
   clip_t clip = ClipOf({"", kMainWithTwoBFrames, false});

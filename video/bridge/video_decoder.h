@@ -44,8 +44,10 @@ class qtnCVideoDec : public codec_owner_t {
   // picture, `Init` or `Uninit`. A two-layer stream gives its last whole frame, and no picture
   // before its first.
   //
-  // A stream with B-frames gives its pictures out in display order, each with the earliest packet
-  // time that waits, once that time is no later than `show_until`.
+  // A stream with B-frames gives its pictures out in display order, each with a packet time that
+  // waits, once that time is no later than `show_until`: its own where the host stamped the times
+  // its pictures were taken, and as many packets later as the stream reorders where it stamped
+  // them in the order it sent them.
   result_t Decode(const media_packet_t& packet, overlay_slot_t& slot,
                   int64_t show_until = INT64_MAX);
   // The last packet had a layer header.

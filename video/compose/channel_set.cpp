@@ -1,5 +1,7 @@
 #include "video/compose/channel_set.h"
 
+#include <algorithm>
+
 namespace qTarnel {
 namespace {
 
@@ -177,12 +179,20 @@ void channel_set_t::ExpireIdleChannels(int64_t time, int32_t keep) {
   });
 }
 
-void channel_set_t::Reset(ResetKind kind) {
-  if (kind == ResetKind::kFull) channels_.clear();
-  // Whatever a stream brings after the reset goes after what it held back.
+void channel_set_t::LetOutHeldPictures() {
   for (auto& [id, channel] : channels_) {
     if (channel.decoder) channel.decoder->Flush();
   }
+}
+
+bool channel_set_t::HoldsPictureDueBy(int64_t time) const {
+  return std::ranges::any_of(
+      channels_, [time](const auto& entry) { return HoldsPictureDue(entry.second, time); });
+}
+
+void channel_set_t::Reset(ResetKind kind) {
+  if (kind == ResetKind::kFull) channels_.clear();
+  LetOutHeldPictures();
   has_new_channels_ = false;
   first_share_pending_ = true;
 }

@@ -32,6 +32,9 @@ class channel_set_t : no_copy {
   void DecodeDuePackets(int64_t time, int64_t all_given_before = INT64_MIN);
   // When channels have come since the last call, frees the shared screens that are long over.
   void ExpireIdleChannels(int64_t time, int32_t keep);
+  // Whatever a stream brings later goes after what it holds back.
+  void LetOutHeldPictures();
+  bool HoldsPictureDueBy(int64_t time) const;
   void Reset(ResetKind kind);
 
  private:

@@ -26,6 +26,8 @@ class qtnCMultiChannelVideoConvertOpt2 final : public qtnCMultiChannelVideoConve
   void SetParam(int32_t id, void* value) override;
   void Reset(ResetKind kind) override;
   void Flush() override { encoder_.Flush(); }
+  void EndStreams() override { channels_.LetOutHeldPictures(); }
+  bool HoldsPictureFor(int64_t time) const override;
 
  private:
   // These keep their caches across resets.

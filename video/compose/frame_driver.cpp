@@ -32,6 +32,10 @@ result_t qtnCMultiChannelVideoConvertOpt2::ComposeFrame(media_packet_t& frame) {
   return kOk;
 }
 
+bool qtnCMultiChannelVideoConvertOpt2::HoldsPictureFor(int64_t time) const {
+  return channels_.HoldsPictureDueBy(std::min(time, INT64_MAX - kLookAheadMs) + kLookAheadMs);
+}
+
 result_t qtnCMultiChannelVideoConvertOpt2::FetchLayout(layout_ptr_t& layout) {
   if (context_.index == nullptr) return Result(0x6E1, Kind::kNullPointer);
   layout = context_.index->CurrentRecord();

@@ -60,6 +60,11 @@ class qtnIVideoConvert {
   virtual void Reset(qTarnel::ResetKind kind) = 0;
   // Hands the output sink every frame that it has not got yet.
   virtual void Flush() = 0;
+  // Nothing that the streams bring later goes before the pictures that they hold back, as at their
+  // end. Those still leave with their times.
+  virtual void EndStreams() = 0;
+  // A stream holds back a picture for the frame of this time.
+  virtual bool HoldsPictureFor(int64_t time) const = 0;
   virtual qTarnel::codec_status_t GetLastError() const = 0;
 };
 
