@@ -24,7 +24,9 @@ std::string TemporaryPath(const output_name_t& name) {
 }
 
 // Held by a muxer that is still writing it.
-bool IsBeingWritten(const output_name_t& name) { return file_tool_t::exists(TemporaryPath(name)); }
+bool IsBeingWritten(const output_name_t& name) {
+  return file_tool_t::name_in_use(TemporaryPath(name));
+}
 
 }  // namespace
 
@@ -49,10 +51,10 @@ std::string output_name_t::Stem() const {
 }
 
 bool output_name_t::IsTaken() const {
-  if (file_tool_t::exists(path_)) return true;
+  if (file_tool_t::name_in_use(path_)) return true;
   const std::string stem = Stem();
   for (const std::string_view companion : companions_) {
-    if (file_tool_t::exists(stem + std::string(companion))) return true;
+    if (file_tool_t::name_in_use(stem + std::string(companion))) return true;
   }
   return false;
 }
@@ -118,7 +120,7 @@ std::optional<claimed_file_t> CreateUnderFreeName(output_name_t& name) {
 bool MoveToFreeName(const std::string& from, output_name_t& name) {
   while (!RenameWithoutReplacing(from, name.Path())) {
     // Only a name in use is a reason to move on.
-    if (!file_tool_t::exists(name.Path())) return false;
+    if (!file_tool_t::name_in_use(name.Path())) return false;
     do {
       if (!name.MoveOn()) return false;
     } while (IsBeingWritten(name) || name.IsTaken());

@@ -407,16 +407,19 @@ TEST(Conversion, TwoConversionsIntoOneFolderAtOnceEachGetTheirOwnFiles) {
   }
 }
 
-// A file, a folder or a writer's unfinished file in the way of a name.
+// A file, a folder, a writer's unfinished file or a link that leads nowhere in the way of a name.
 TEST(Conversion, ANameInUseMovesTheFileAndItsCaptionsToTheNextNumber) {
   const struct {
     const char* what;
-    std::vector<std::string> in_the_way;
+    std::vector<std::string> in_the_way;  // a folder for each name that ends in '/', else a link
     std::vector<std::string> made;
   } cases[] = {
       {"video", {"video1.mp4/"}, {"audio1.m4a", "video2.mp4", "video2.vtt"}},
       {"captions", {"video1.vtt/"}, {"audio1.m4a", "video2.mp4", "video2.vtt"}},
       {"sound", {"audio1.m4a/", "audio2.m4a.tmp/"}, {"audio3.m4a", "video1.mp4", "video1.vtt"}},
+      {"video link", {"video1.mp4"}, {"audio1.m4a", "video1.mp4", "video2.mp4", "video2.vtt"}},
+      {"captions link", {"video1.vtt"}, {"audio1.m4a", "video1.vtt", "video2.mp4", "video2.vtt"}},
+      {"sound link", {"audio1.m4a"}, {"audio1.m4a", "audio2.m4a", "video1.mp4", "video1.vtt"}},
   };
   test_meeting_t meeting;
   RecordShortMeeting(meeting);
@@ -424,11 +427,21 @@ TEST(Conversion, ANameInUseMovesTheFileAndItsCaptionsToTheNextNumber) {
     SCOPED_TRACE(what);
     const temp_folder_t folder;
     fs::copy(meeting.Folder(), folder.Path());
-    for (const std::string& name : in_the_way) WriteFile(folder / name + "mine", "kept");
+    for (const std::string& name : in_the_way) {
+      if (name.ends_with('/')) {
+        WriteFile(folder / name + "mine", "kept");
+      } else {
+        fs::create_symlink(folder / "nowhere", folder / name);
+      }
+    }
 
     EXPECT_EQ(Convert(folder.Path()).result, kOk);
     EXPECT_EQ(ReadLogs(), "");
-    for (const std::string& name : in_the_way) EXPECT_EQ(ReadFile(folder / name + "mine"), "kept");
+    for (const std::string& name : in_the_way) {
+      const bool kept = name.ends_with('/') ? ReadFile(folder / name + "mine") == "kept"
+                                            : fs::is_symlink(folder / name);
+      EXPECT_TRUE(kept) << name;
+    }
     std::vector<std::string> main_outputs = ListFiles(folder.Path());
     std::erase_if(main_outputs, [&](const std::string& name) {
       return name.starts_with("Audio Record/") || name.ends_with("/mine");
