@@ -135,6 +135,31 @@ TEST_F(Host, FailsAndSaysWhereTheLogIsWhenAnErrorKeptTheRawFiles) {
   EXPECT_TRUE(std::filesystem::exists(media));
 }
 
+TEST_F(Host, AConversionWithoutTheCodecModuleNamesNoFile) {
+  Record("2");
+  // The program finds its module in the "lib" beside its own folder, and the codec module there.
+  const temp_folder_t installed;
+  const std::filesystem::path program = TARNEL_HOST;
+  std::filesystem::create_directories(installed / "bin");
+  std::filesystem::create_directories(installed / "lib");
+  std::filesystem::copy(program, installed / "bin/tarnel-host");
+  std::filesystem::copy(program.parent_path().parent_path() / "lib/tarnel.bundle",
+                        installed / "lib/tarnel.bundle");
+
+  const command_result_t lacking =
+      RunCommand({installed / "bin/tarnel-host", "convert", folder_.Path()});
+  EXPECT_EQ(lacking.status, 1);
+  EXPECT_THAT(lacking.err, HasSubstr("put qpk.bundle beside tarnel.bundle"));
+  EXPECT_THAT(lacking.out, Not(HasSubstr("Made ")));
+  EXPECT_THAT(ListFiles(folder_.Path()), UnorderedElementsAre("kelvoro_01.quex", "kelvoro_02.quex",
+                                                              "kelvoro_03.quex", "quexver.tag"));
+
+  const command_result_t converted = RunCommand({TARNEL_HOST, "convert", folder_.Path()});
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  EXPECT_THAT(converted.out, HasSubstr("Made " + folder_ / "video1.mp4"));
+  EXPECT_NEAR(ProbeMedia(folder_ / "video1.mp4").video.value().duration_ms, 2000, 80);
+}
+
 TEST_F(Host, CtrlCEndsARecordingThatThenConverts) {
   process_t host({TARNEL_HOST, "record", folder_.Path(), "-s", "600", "-p", "2"});
   ASSERT_TRUE(WaitUntil([&] {
