@@ -7,6 +7,7 @@
 #include "control/converter/graph_building.h"
 #include "foundation/file_tool.h"
 #include "foundation/log.h"
+#include "foundation/meeting_numbers.h"
 #include "recording/source/source_base.h"
 
 namespace qTarnel {
@@ -71,6 +72,7 @@ std::unique_ptr<file_lock_t> qtnCTarnelImpl::WaitForTurn(const folder_settings_t
 
 void qtnCTarnelImpl::ConvertTask(task_t& task) {
   pass_state_ = PassState::kRunning;
+  task.settings.numbers = std::make_shared<meeting_numbers_t>();
   const result_t result = Guarded([&] {
     const std::unique_ptr<file_lock_t> turn = WaitForTurn(task.settings);
     if (turn == nullptr) return kOk;

@@ -7,6 +7,7 @@
 #include "foundation/clock.h"
 #include "foundation/file.h"
 #include "foundation/file_tool.h"
+#include "foundation/meeting_numbers.h"
 #include "foundation/output_name.h"
 #include "foundation/text.h"
 
@@ -134,13 +135,12 @@ output_name_t CaptionsName(const folder_settings_t& settings, int32_t segment_in
                            const std::string& video_stem) {
   if (!video_stem.empty()) return output_name_t(video_stem + std::string(kCaptionsExtension));
   auto rule = [settings](uint32_t number) {
-    const std::string video =
-        file_tool_t::typed_file_name(settings, number, {}, OutputKind::kVideo);
-    return video.substr(0, video.rfind('.')) + std::string(kCaptionsExtension);
+    return CaptionsPath(file_tool_t::typed_file_name(settings, number, {}, OutputKind::kVideo));
   };
   // Never beside an earlier meeting's video.
+  auto group = [settings](uint32_t number) { return SegmentFilePaths(settings, number); };
   return output_name_t(settings.output_folder, std::move(rule), segment_index + 1,
-                       {kVideoExtension});
+                       std::move(group));
 }
 
 }  // namespace

@@ -364,6 +364,40 @@ TEST(Faults, ASecondRunFinishesAfterAKillAndAfterAFullDiskInTheParticipantsPass)
   }
 }
 
+// A meeting's video takes its name after its captions and sound. A stop in between leaves them
+// without it, beside the video's whole ".tmp", as a kill at its rename does.
+TEST(Faults, ARerunTakesOverWhatAStopJustBeforeTheVideosNameLeft) {
+  const struct {
+    const char* what;
+    std::vector<std::string> named;
+    std::vector<std::string> unnamed;
+  } cases[] = {
+      {"after the captions", {"video1.vtt"}, {"audio1.m4a", "video1.mp4"}},
+      {"after the sound", {"video1.vtt", "audio1.m4a"}, {"video1.mp4"}},
+  };
+  test_meeting_t meeting;
+  StartWithAnnsVoice(meeting);
+  meeting.Caption("Hello", 100);
+  PlayTwoPartsAndStop(meeting);
+  const snapshot_t whole(meeting.Folder());
+  ASSERT_EQ(Convert(whole.Path()).result, kOk);
+
+  for (const auto& [what, named, unnamed] : cases) {
+    SCOPED_TRACE(what);
+    const snapshot_t folder(meeting.Folder());
+    for (const std::string& name : named) fs::copy(whole / name, folder / name);
+    for (const std::string& name : unnamed) fs::copy(whole / name, folder / name + ".tmp");
+
+    EXPECT_EQ(Convert(folder.Path()).result, kOk);
+    EXPECT_THAT(ListFiles(folder.Path()),
+                testing::ElementsAre(testing::MatchesRegex("Audio Record/audio[0-9]+1.m4a"),
+                                     "audio1.m4a", "video1.mp4", "video1.vtt"));
+    ExpectNamedFilesPlay(folder.Path());
+    ExpectVideoLasts(folder.Path(), 2 * kPartMs);
+    EXPECT_THAT(ReadFile(folder / "video1.vtt"), HasSubstr("\nHello\n"));
+  }
+}
+
 TEST(Faults, DamageThatCostsOutputKeepsTheRawFiles) {
   struct case_t {
     const char* what;
