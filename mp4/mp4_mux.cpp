@@ -123,13 +123,10 @@ result_t qtnCMp4Mux::CloseOutput() {
 
 // The converter tells the host, and removes the raw files only once it has seen them.
 void qtnCMp4Mux::AnnounceName(const std::string& path) {
-  if (message_sink_ == nullptr) return;
-  output_named_t named = {.path = path,
-                          .audio_only = IsAudioOnly(),
-                          .participant = IsParticipant(),
-                          .plain = has_plain_name_};
-  msg_block_t block = {.kind = QTN_MSG_KIND_DOWN, .payload = &named};
-  message_sink_->OnMsg(QTN_MSG_OUTPUT_NAMED, &block);
+  AnnounceOutput(message_sink_, {.path = path,
+                                 .audio_only = IsAudioOnly(),
+                                 .participant = IsParticipant(),
+                                 .plain = has_plain_name_});
 }
 
 bool qtnCMp4Mux::IsParticipant() const {

@@ -120,14 +120,16 @@ std::string FormatCue(int64_t start, const caption_entry_t& caption) {
 }
 
 // The file gets its name only once it is whole and on the disk.
-result_t WriteWholeFile(output_name_t name, std::string_view text) {
+result_t WriteWholeFile(output_name_t name, std::string_view text, std::string& path) {
   const std::optional<claimed_file_t> claim = CreateUnderFreeName(name);
   if (!claim) return Result(0x415, Kind::kCreateFailed);
   io64_write_t& file = *claim->stream;
   QTN_RETURN_IF_FAILED(file.Write(TextBytes(text), Flushing::kNow));
   QTN_RETURN_IF_FAILED(file.Sync());
   QTN_RETURN_IF_FAILED(file.Close());
-  return MoveToFreeName(file.Path(), name) ? kOk : Result(0x416, Kind::kIoError);
+  if (!MoveToFreeName(file.Path(), name)) return Result(0x416, Kind::kIoError);
+  path = name.Path();
+  return kOk;
 }
 
 // Beside the segment's video, or where that would be if it had one.
@@ -180,10 +182,10 @@ std::string FormatWebVtt(caption_map_t captions) {
 }
 
 result_t WriteWebVtt(const folder_settings_t& settings, int32_t segment_index,
-                     const std::string& video_stem, caption_map_t captions) {
+                     const std::string& video_stem, caption_map_t captions, std::string& path) {
   const std::string text = FormatWebVtt(std::move(captions));
   if (text.empty()) return kOk;
-  return WriteWholeFile(CaptionsName(settings, segment_index, video_stem), text);
+  return WriteWholeFile(CaptionsName(settings, segment_index, video_stem), text, path);
 }
 
 }  // namespace qTarnel

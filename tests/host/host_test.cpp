@@ -19,9 +19,10 @@ using testing::UnorderedElementsAre;
 
 class Host : public testing::Test {
  protected:
-  void Record(const char* seconds) {
+  void Record(const char* seconds) { Record(folder_.Path(), seconds); }
+  static void Record(const std::string& folder, const char* seconds) {
     const command_result_t result =
-        RunCommand({TARNEL_HOST, "record", folder_.Path(), "-s", seconds, "-p", "2"});
+        RunCommand({TARNEL_HOST, "record", folder, "-s", seconds, "-p", "2"});
     ASSERT_EQ(result.status, 0) << result.err;
   }
 
@@ -158,6 +159,40 @@ TEST_F(Host, AConversionWithoutTheCodecModuleNamesNoFile) {
   EXPECT_EQ(converted.status, 0) << converted.err;
   EXPECT_THAT(converted.out, HasSubstr("Made " + folder_ / "video1.mp4"));
   EXPECT_NEAR(ProbeMedia(folder_ / "video1.mp4").video.value().duration_ms, 2000, 80);
+}
+
+// While another conversion, which is then interrupted, and a recording write into the same folder.
+TEST_F(Host, AConversionMakesAndNamesOnlyItsOwnFilesInASharedFolder) {
+  const temp_folder_t other, shared;
+  Record("60");
+  Record(other.Path(), "2");
+  const auto exists = [&](const char* name) { return std::filesystem::exists(shared / name); };
+
+  process_t interrupted({TARNEL_HOST, "convert", "-k", folder_.Path(), "-o", shared.Path()});
+  ASSERT_TRUE(WaitUntil([&] { return exists("video1.mp4.tmp"); }));
+  process_t recorder({TARNEL_HOST, "record", shared.Path(), "--name", "live", "-s", "600"});
+  ASSERT_TRUE(WaitUntil([&] { return exists("live_kelvoro_01.quex"); }));
+  process_t converter({TARNEL_HOST, "convert", "-k", other.Path(), "-o", shared.Path()});
+  ASSERT_TRUE(WaitUntil([&] { return exists("video2.mp4.tmp"); }));
+  interrupted.Signal(SIGINT);
+
+  EXPECT_EQ(interrupted.Wait().status, 130);
+  const command_result_t converted = converter.Wait();
+  recorder.Signal(SIGINT);
+  EXPECT_EQ(recorder.Wait().status, 130);
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  const std::vector<std::string> own = {"Audio Record/audioAda02.m4a",
+                                        "Audio Record/audioBruno12.m4a", "audio2.m4a", "video2.mp4",
+                                        "video2.vtt"};
+  std::string made;
+  for (const std::string& name : own) made += "Made " + shared / name + "\n";
+  EXPECT_THAT(converted.out, EndsWith(made));
+  EXPECT_EQ(converted.out.find("Made "), converted.out.size() - made.size()) << converted.out;
+
+  std::vector<std::string> files = ListFiles(shared.Path());
+  std::erase_if(files, [](const std::string& name) { return name.starts_with("live_"); });
+  EXPECT_EQ(files, own);
+  EXPECT_NEAR(ProbeMedia(shared / "video2.mp4").video.value().duration_ms, 2000, 80);
 }
 
 TEST_F(Host, CtrlCEndsARecordingThatThenConverts) {
