@@ -14,6 +14,8 @@ inline constexpr std::string_view kMediaFileName = "kelvoro_01.quex";
 inline constexpr std::string_view kEventFileName = "kelvoro_02.quex";
 inline constexpr std::string_view kSeparateAudioFileName = "kelvoro_03.quex";
 inline constexpr std::string_view kTagFileName = "quexver.tag";
+// Lies beside the raw files while a converter removes them, naming the outputs that let it begin.
+inline constexpr std::string_view kRemovalFileName = "kelvoro_removal.txt";
 
 // A recorder or converter owns one, and lends it to every node of its graphs.
 struct folder_settings_t {

@@ -103,8 +103,13 @@ void ConvertFolder(const module_t& module, const convert_options_t& options,
   const fs::path output_folder = elsewhere ? PrepareFolder(options.output_folder) : folder;
   const folder_watch_t log_folder(LogFolder());
 
-  for (const fs::path& file : RunConverter(module, options, folder, output_folder)) {
-    std::cout << "Made " << file.string() << '\n';
+  const std::vector<fs::path> made = RunConverter(module, options, folder, output_folder);
+  for (const fs::path& file : made) std::cout << "Made " << file.string() << '\n';
+  // Only a conversion that was stopped while it removed the raw files leaves nothing to make.
+  if (made.empty() && !fs::exists(MediaFile(folder, options.name))) {
+    std::cout << "Finished removing the raw files, as an earlier conversion that had made the "
+                 "files of this meeting was stopped on the way.\n";
+    return;
   }
   ExplainKeptRawFiles(options, folder, output_folder, OwnLogs(log_folder.ChangedFiles()));
 }

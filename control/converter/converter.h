@@ -65,6 +65,7 @@ class qtnCTarnelImpl : public qtnITarnel, public qtnIMsgCallBack, runable_if, no
   // Null when the converter was stopped first.
   std::unique_ptr<file_lock_t> WaitForTurn(const folder_settings_t& settings);
   void ConvertTask(task_t& task);
+  result_t FinishEarlierRemoval(const task_t& task);
   result_t RunPasses(task_t& task, bool with_separate_audio);
   result_t RunMainPass(task_t& task);
   result_t RunSeparateAudioPass(const task_t& task);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <future>
 
+#include "foundation/folder_settings.h"
 #include "pipeline/channel_key.h"
 #include "recording/format/record_header.h"
 #include "tests/support/full_disk.h"
@@ -395,6 +396,56 @@ TEST(Faults, ARerunTakesOverWhatAStopJustBeforeTheVideosNameLeft) {
     ExpectNamedFilesPlay(folder.Path());
     ExpectVideoLasts(folder.Path(), 2 * kPartMs);
     EXPECT_THAT(ReadFile(folder / "video1.vtt"), HasSubstr("\nHello\n"));
+  }
+}
+
+// The raw files go after a note of the outputs that made them redundant, and the media file last.
+// A stop on the way leaves the note, and the next run finishes; without it, nothing is removed.
+TEST(Faults, ARerunFinishesARemovalOfRawFilesThatAStopBrokeOff) {
+  const std::string note(kRemovalFileName);
+  const struct {
+    const char* what;
+    std::vector<std::string> removed;
+    std::string note;
+    bool finishes;
+  } cases[] = {
+      {"after the event file", {kEvents}, "video1.mp4\naudio1.m4a\n", true},
+      {"before the media file",
+       {kEvents, kVoices, "quexver.tag"},
+       "video1.mp4\naudio1.m4a\n",
+       true},
+      {"without a note", {kEvents}, "", false},
+      {"with a note of a file that is gone", {kEvents}, "video1.mp4\nvideo9.mp4\n", false},
+  };
+  test_meeting_t meeting;
+  RecordMeeting(meeting);
+  const snapshot_t whole(meeting.Folder());
+  ASSERT_EQ(Convert(whole.Path(), {.keep_raw_files = true}).result, kOk);
+  std::vector<std::string> outputs = ListFiles(whole.Path());
+  // A snapshot holds the folder's own files, not its subfolders.
+  std::erase_if(outputs, [](const std::string& name) {
+    return name.find(".quex") != name.npos || name.find('/') != name.npos;
+  });
+  std::erase(outputs, "quexver.tag");
+
+  for (const auto& [what, removed, contents, finishes] : cases) {
+    SCOPED_TRACE(what);
+    const snapshot_t folder(whole.Path());
+    for (const std::string& name : removed) fs::remove(folder / name);
+    if (!contents.empty()) WriteFile(folder / note, contents);
+
+    const conversion_t conversion = Convert(folder.Path());
+    if (finishes) {
+      EXPECT_EQ(conversion.result, kOk);
+      EXPECT_EQ(conversion.statuses.back().percent, 100);
+      EXPECT_STREQ(conversion.statuses.back().video_name.text, "");
+      EXPECT_THAT(conversion.made, IsEmpty());
+      EXPECT_EQ(ListFiles(folder.Path()), outputs);
+      EXPECT_EQ(ReadFile(folder / "video1.mp4"), ReadFile(whole / "video1.mp4"));
+    } else {
+      EXPECT_EQ(KindOf(conversion.result), Kind::kRawFilesMissing);
+      EXPECT_EQ(ReadFile(folder / kMedia), ReadFile(whole / kMedia));
+    }
   }
 }
 
