@@ -397,15 +397,20 @@ TEST(Conversion, TwoConversionsIntoOneFolderAtOnceEachGetTheirOwnFiles) {
   EXPECT_EQ(converting_there.get(), kOk);
   EXPECT_EQ(ReadLogs(), "");
 
+  // Each meeting's files carry its own number, whichever converter claimed which first.
   const std::string& folder = here.Folder();
-  EXPECT_EQ(ListFiles(folder + "Audio Record/").size(), 2);
+  EXPECT_THAT(ListFiles(folder + "Audio Record/"),
+              testing::UnorderedElementsAre(MatchesRegex("audioAnn[0-9]+1.m4a"),
+                                            MatchesRegex("audioAnn[0-9]+2.m4a")));
   for (const char* number : {"1", "2"}) {
     const std::string video = folder + "video" + number + ".mp4";
+    const std::string sound = folder + "audio" + number + ".m4a";
     ExpectDecodesSilently(video);
-    ExpectDecodesSilently(folder + "audio" + number + ".m4a");
-    const bool is_theirs = ProbeMedia(video).video->duration_ms > 800;
+    ExpectDecodesSilently(sound);
+    const int64_t duration_ms = ProbeMedia(video).video->duration_ms;
+    EXPECT_NEAR(ProbeMedia(sound).audio->duration_ms, duration_ms, 80) << number;
     EXPECT_THAT(ReadFile(folder + "video" + number + ".vtt"),
-                HasSubstr(is_theirs ? "\nThere\n" : "\nHere\n"));
+                HasSubstr(duration_ms > 800 ? "\nThere\n" : "\nHere\n"));
   }
 }
 
