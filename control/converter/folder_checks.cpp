@@ -94,14 +94,19 @@ bool OutputsPresent(const folder_settings_t& settings,
   });
 }
 
-void RemoveRawFiles(const folder_settings_t& settings, const std::vector<std::string>& outputs) {
+bool RemoveRawFiles(const folder_settings_t& settings, const std::vector<std::string>& outputs) {
   std::string note;
   for (const std::string& name : outputs) note += name + '\n';
   io64_write_t file(settings.SourcePath(kRemovalFileName), WriteMode::kReplace);
   const bool noted = Succeeded(file.Write(TextBytes(note), Flushing::kNow)) &&
                      Succeeded(file.Sync()) && Succeeded(file.Close()) &&
                      file_tool_t::sync_dir(settings.recording_folder);
-  if (noted) FinishRemoval(settings);
+  if (!noted) {
+    file_tool_t::remove_file(file.Path());
+    return false;
+  }
+  FinishRemoval(settings);
+  return true;
 }
 
 bool IsRemovalUnfinished(const folder_settings_t& settings) {

@@ -166,7 +166,7 @@ void qtnCTarnelImpl::CleanUp(const task_t& task) const {
   const std::vector<std::string> outputs = board_.FirstOutputs();
   if (!OutputsPresent(settings, outputs)) return;
   if (!file_tool_t::sync_dir(settings.output_folder)) return;
-  RemoveRawFiles(settings, outputs);
+  if (!RemoveRawFiles(settings, outputs)) LogError("[Z%d]:%d", 1981, errno);
 }
 
 }  // namespace qTarnel

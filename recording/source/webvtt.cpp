@@ -139,7 +139,13 @@ output_name_t CaptionsName(const folder_settings_t& settings, int32_t segment_in
   auto rule = [settings](uint32_t number) {
     return CaptionsPath(file_tool_t::typed_file_name(settings, number, {}, OutputKind::kVideo));
   };
-  // Never beside an earlier meeting's video.
+  // With the number of the meeting's other files when they have one, else never beside an earlier
+  // meeting's video.
+  if (settings.numbers != nullptr) {
+    if (const std::optional<uint32_t> number = settings.numbers->Of(segment_index)) {
+      return output_name_t(settings.output_folder, std::move(rule), *number);
+    }
+  }
   auto group = [settings](uint32_t number) { return SegmentFilePaths(settings, number); };
   return output_name_t(settings.output_folder, std::move(rule), segment_index + 1,
                        std::move(group));
