@@ -119,15 +119,26 @@ std::string FormatCue(int64_t start, const caption_entry_t& caption) {
          CueText(caption.text) + "\n\n";
 }
 
-// The file gets its name only once it is whole and on the disk.
+result_t WriteAndClose(io64_write_t& file, std::string_view text) {
+  QTN_RETURN_IF_FAILED(file.Write(TextBytes(text), Flushing::kNow));
+  QTN_RETURN_IF_FAILED(file.Sync());
+  return file.Close();
+}
+
+// The file gets its name only once it is whole and on the disk. One that failed is removed while
+// it is still held, as no later run could finish it.
 result_t WriteWholeFile(output_name_t name, std::string_view text, std::string& path) {
   const std::optional<claimed_file_t> claim = CreateUnderFreeName(name);
   if (!claim) return Result(0x415, Kind::kCreateFailed);
   io64_write_t& file = *claim->stream;
-  QTN_RETURN_IF_FAILED(file.Write(TextBytes(text), Flushing::kNow));
-  QTN_RETURN_IF_FAILED(file.Sync());
-  QTN_RETURN_IF_FAILED(file.Close());
-  if (!MoveToFreeName(file.Path(), name)) return Result(0x416, Kind::kIoError);
+  result_t result = WriteAndClose(file, text);
+  if (Succeeded(result) && !MoveToFreeName(file.Path(), name))
+    result = Result(0x416, Kind::kIoError);
+  if (Failed(result)) {
+    file.Close();
+    file_tool_t::remove_file(file.Path());
+    return result;
+  }
   path = name.Path();
   return kOk;
 }
