@@ -46,6 +46,11 @@ bool file_tool_t::exists(const std::string& path) {
   return stat(path.c_str(), &status) == 0;
 }
 
+bool file_tool_t::name_in_use(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0;
+}
+
 bool file_tool_t::rename_file(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0;
 }

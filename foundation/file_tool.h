@@ -23,6 +23,8 @@ struct playlist_t {
 
 struct file_tool_t {
   static bool exists(const std::string& path);
+  // Whether anything has the name, a link that leads nowhere included.
+  static bool name_in_use(const std::string& path);
   // Replaces an existing target, in one step.
   static bool rename_file(const std::string& from, const std::string& to);
   static void remove_file(const std::string& path);

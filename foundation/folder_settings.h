@@ -1,16 +1,21 @@
 // Where a recording's files are and what they are called.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace qTarnel {
+
+class meeting_numbers_t;
 
 inline constexpr std::string_view kRawFileStem = "kelvoro";
 inline constexpr std::string_view kMediaFileName = "kelvoro_01.quex";
 inline constexpr std::string_view kEventFileName = "kelvoro_02.quex";
 inline constexpr std::string_view kSeparateAudioFileName = "kelvoro_03.quex";
 inline constexpr std::string_view kTagFileName = "quexver.tag";
+// Lies beside the raw files while a converter removes them, naming the outputs that let it begin.
+inline constexpr std::string_view kRemovalFileName = "kelvoro_removal.txt";
 
 // A recorder or converter owns one, and lends it to every node of its graphs.
 struct folder_settings_t {
@@ -31,6 +36,8 @@ struct folder_settings_t {
   std::string recording_folder;  // where the raw files are read; ends in a separator
   std::string output_folder;     // where files are written; ends in a separator
   std::string name_suffix;       // follows the number in an output file's name
+  // Of the meeting being converted, shared by its passes; null when files need no common number.
+  std::shared_ptr<meeting_numbers_t> numbers;
 };
 
 }  // namespace qTarnel

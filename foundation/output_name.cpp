@@ -1,9 +1,11 @@
 #include "foundation/output_name.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <span>
 #include <utility>
 
 #include "foundation/file_tool.h"
@@ -19,23 +21,26 @@ constexpr std::string_view kTemporaryExtension = ".tmp";
 // Each is lost only to another writer's claim, so a few are plenty.
 constexpr int kMostClaimAttempts = 16;
 
-std::string TemporaryPath(const output_name_t& name) {
-  return name.Path() + std::string(kTemporaryExtension);
+std::string TemporaryPath(const std::string& path) {
+  return path + std::string(kTemporaryExtension);
 }
 
+std::string TemporaryPath(const output_name_t& name) { return TemporaryPath(name.Path()); }
+
 // Held by a muxer that is still writing it.
-bool IsBeingWritten(const output_name_t& name) { return file_tool_t::exists(TemporaryPath(name)); }
+bool IsBeingWritten(const output_name_t& name) {
+  return file_tool_t::name_in_use(TemporaryPath(name));
+}
 
 }  // namespace
 
-output_name_t::output_name_t(std::string folder, rule_t rule, uint32_t first,
-                             std::vector<std::string_view> companions)
+output_name_t::output_name_t(std::string folder, rule_t rule, uint32_t first, group_t group)
     : folder_(std::move(folder)),
       rule_(std::move(rule)),
       number_(first),
       last_(static_cast<uint32_t>(
           std::min<uint64_t>(uint64_t{first} + kMostNumbersTried, UINT32_MAX))),
-      companions_(std::move(companions)),
+      group_(std::move(group)),
       path_(folder_ + rule_(number_)) {}
 
 output_name_t::output_name_t(std::string path) : path_(std::move(path)) {}
@@ -48,13 +53,16 @@ std::string output_name_t::Stem() const {
   return has_extension ? path_.substr(0, dot) : path_;
 }
 
+std::vector<std::string> output_name_t::Group() const {
+  return group_ ? group_(number_) : std::vector<std::string>{};
+}
+
 bool output_name_t::IsTaken() const {
-  if (file_tool_t::exists(path_)) return true;
-  const std::string stem = Stem();
-  for (const std::string_view companion : companions_) {
-    if (file_tool_t::exists(stem + std::string(companion))) return true;
-  }
-  return false;
+  if (file_tool_t::name_in_use(path_)) return true;
+  return std::ranges::any_of(Group(), [&](const std::string& member) {
+    return member != path_ &&
+           (file_tool_t::name_in_use(member) || file_tool_t::name_in_use(TemporaryPath(member)));
+  });
 }
 
 bool output_name_t::MoveOn() {
@@ -72,6 +80,34 @@ bool RemoveIfAbandoned(const std::string& path) {
   file_lock_t probe(path);
   return probe.TryLockExclusivelyForSure() && probe.IsAt(path) && unlink(path.c_str()) == 0;
 }
+
+bool IsRegularFile(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
+// A first file that never got its name means that its writer died before it had named them all.
+// The others were named while the first's ".tmp" was held, which no other writer's claim allows, so
+// they are that writer's too; and as its raw files outlast them, a later run makes them again.
+void output_name_t::TakeOverAbandoned() const {
+  const std::vector<std::string> group = Group();
+  for (size_t index = 0; index < group.size(); ++index) {
+    const std::string temporary = TemporaryPath(group[index]);
+    if (!file_tool_t::name_in_use(temporary)) continue;
+    file_lock_t probe(temporary);
+    if (!probe.TryLockExclusivelyForSure() || !probe.IsAt(temporary)) continue;
+    if (index == 0 && !file_tool_t::name_in_use(group[0])) {
+      for (const std::string& named_before : std::span(group).subspan(1)) {
+        if (IsRegularFile(named_before)) unlink(named_before.c_str());
+      }
+    }
+    unlink(temporary.c_str());
+  }
+}
+
+namespace {
 
 // Until it holds the lock, a new file may still be taken for abandoned; so it is looked at again.
 Claim ClaimPath(const std::string& path, std::unique_ptr<file_lock_t>& hold) {
@@ -94,6 +130,7 @@ Claim ClaimPath(const std::string& path, std::unique_ptr<file_lock_t>& hold) {
 // number keeps its ".tmp" until it has its final name, so one of the two always sees the other.
 std::optional<claimed_file_t> CreateUnderFreeName(output_name_t& name) {
   while (true) {
+    name.TakeOverAbandoned();
     // Only the look after the claim counts; this one spares the claims of names plainly in use.
     if (name.IsTaken()) {
       if (!name.MoveOn()) return std::nullopt;
@@ -118,12 +155,23 @@ std::optional<claimed_file_t> CreateUnderFreeName(output_name_t& name) {
 bool MoveToFreeName(const std::string& from, output_name_t& name) {
   while (!RenameWithoutReplacing(from, name.Path())) {
     // Only a name in use is a reason to move on.
-    if (!file_tool_t::exists(name.Path())) return false;
+    if (!file_tool_t::name_in_use(name.Path())) return false;
     do {
       if (!name.MoveOn()) return false;
     } while (IsBeingWritten(name) || name.IsTaken());
   }
   return true;
+}
+
+std::string CaptionsPath(const std::string& video_path) {
+  return output_name_t(video_path).Stem() + std::string(kCaptionsExtension);
+}
+
+output_name_t::group_t VideoAndCaptions(std::string folder, output_name_t::rule_t rule) {
+  return [folder = std::move(folder), rule = std::move(rule)](uint32_t number) {
+    const std::string video = folder + rule(number);
+    return std::vector<std::string>{video, CaptionsPath(video)};
+  };
 }
 
 }  // namespace qTarnel

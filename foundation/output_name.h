@@ -24,30 +24,41 @@ class output_name_t {
  public:
   // The file name for a number.
   using rule_t = std::function<std::string(uint32_t number)>;
+  // The paths of the files that a number stands for, this one's own among them. The first takes its
+  // name last, once the others have theirs.
+  using group_t = std::function<std::vector<std::string>(uint32_t number)>;
 
-  // Numbers from `first` on. A number is free only when the files under the same name with the
-  // `companions` extensions are free too.
-  output_name_t(std::string folder, rule_t rule, uint32_t first,
-                std::vector<std::string_view> companions = {});
+  // Numbers from `first` on. A number is free only when every file of its group is free too.
+  output_name_t(std::string folder, rule_t rule, uint32_t first, group_t group = {});
   // A name without a number, so either free or not.
   explicit output_name_t(std::string path);
 
   const std::string& Path() const { return path_; }
+  uint32_t Number() const { return number_; }
   // The path without its extension.
   std::string Stem() const;
-  // Whether the file or one of its companions exists.
+  // Whether the file or one of its group exists, or another file of the group is being written.
   bool IsTaken() const;
+  // Removes what a writer that is gone left under this number: the ".tmp" files of its group and,
+  // when the group's first has no name, the files of the group that were named before it.
+  void TakeOverAbandoned() const;
   // To the next number. False when there is none.
   bool MoveOn();
 
  private:
+  std::vector<std::string> Group() const;
+
   std::string folder_;
   rule_t rule_;
   uint32_t number_ = 0;
   uint32_t last_ = 0;  // that is tried
-  std::vector<std::string_view> companions_;
+  group_t group_;
   std::string path_;
 };
+
+// A video and its captions, which take the video's own name.
+std::string CaptionsPath(const std::string& video_path);
+output_name_t::group_t VideoAndCaptions(std::string folder, output_name_t::rule_t rule);
 
 // A file being written under its name plus ".tmp". Its lock, held until the file has its final
 // name, tells every other writer that the ".tmp" is in use. The ".tmp" of a writer that is gone is

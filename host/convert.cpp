@@ -1,5 +1,6 @@
 #include "host/convert.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -18,17 +19,20 @@ using namespace std::chrono_literals;
 constexpr auto kPollInterval = 50ms;
 constexpr auto kLongestStandstill = 10min;
 
-// Keeps the converter's latest report.
+// Keeps the converter's latest report, and the files that it made.
 struct listener_t : qtnIMsgCallBack {
   uint32_t OnMsg(uint32_t msg, void* block) override {
     const auto& message = *static_cast<msg_block_t*>(block);
     if (msg == QTN_MSG_STATUS && message.kind == QTN_MSG_KIND_CONVERT_STATUS) {
       status = *static_cast<convert_status_t*>(message.payload);
+    } else if (msg == QTN_MSG_OUTPUT_FILE && message.kind == QTN_MSG_KIND_OUTPUT_NAME) {
+      made.emplace_back(static_cast<name_record_t*>(message.payload)->text);
     }
     return 0;
   }
 
   convert_status_t status = {};
+  std::vector<fs::path> made;
 };
 
 uint32_t Configure(qtnITarnel& converter, const convert_options_t& options, const fs::path& folder,
@@ -47,9 +51,10 @@ uint32_t Configure(qtnITarnel& converter, const convert_options_t& options, cons
   return converter.AddTask(&task, &source, &name, &output);
 }
 
-// Returns once the folder is converted; destroying the converter stops it in every other case.
-void RunConverter(const module_t& module, const convert_options_t& options, const fs::path& folder,
-                  const fs::path& output_folder) {
+// Returns the files made once the folder is converted. Destroying the converter stops it in every
+// other case, and it removes the files that it left unfinished.
+std::vector<fs::path> RunConverter(const module_t& module, const convert_options_t& options,
+                                   const fs::path& folder, const fs::path& output_folder) {
   const std::string attempt = "convert " + folder.string();
   listener_t listener;
   const owned_t<qtnITarnel> converter = module.CreateConverter();
@@ -72,14 +77,8 @@ void RunConverter(const module_t& module, const convert_options_t& options, cons
     Check(listener.status.result, attempt);
     progress.Show(listener.status.percent);
   }
-}
-
-// An interrupted muxer leaves its file unfinished, and no later run can finish it.
-void RemoveUnfinishedFiles(const folder_watch_t& output) {
-  for (const fs::path& file : output.ChangedFiles()) {
-    std::error_code gone;
-    if (file.extension() == ".tmp") fs::remove(file, gone);
-  }
+  std::ranges::sort(listener.made);
+  return std::move(listener.made);
 }
 
 // An error in the log means that part of the meeting may be missing from what was made.
@@ -102,16 +101,16 @@ void ConvertFolder(const module_t& module, const convert_options_t& options,
                    const fs::path& folder) {
   const bool elsewhere = !options.output_folder.empty();
   const fs::path output_folder = elsewhere ? PrepareFolder(options.output_folder) : folder;
-  const folder_watch_t output(output_folder);
   const folder_watch_t log_folder(LogFolder());
 
-  try {
-    RunConverter(module, options, folder, output_folder);
-  } catch (const failure_t&) {
-    if (Interrupted()) RemoveUnfinishedFiles(output);
-    throw;
+  const std::vector<fs::path> made = RunConverter(module, options, folder, output_folder);
+  for (const fs::path& file : made) std::cout << "Made " << file.string() << '\n';
+  // Only a conversion that was stopped while it removed the raw files leaves nothing to make.
+  if (made.empty() && !fs::exists(MediaFile(folder, options.name))) {
+    std::cout << "Finished removing the raw files, as an earlier conversion that had made the "
+                 "files of this meeting was stopped on the way.\n";
+    return;
   }
-  for (const fs::path& file : output.ChangedFiles()) std::cout << "Made " << file.string() << '\n';
   ExplainKeptRawFiles(options, folder, output_folder, OwnLogs(log_folder.ChangedFiles()));
 }
 

@@ -1,4 +1,4 @@
-// Tarnel reports only the names of a conversion's first files, so the host looks for the rest.
+// What changed in a folder: the logs that a conversion wrote, and whether its output still grows.
 #pragma once
 
 #include <chrono>

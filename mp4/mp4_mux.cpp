@@ -4,6 +4,7 @@
 
 #include "foundation/clock.h"
 #include "foundation/file_tool.h"
+#include "foundation/meeting_numbers.h"
 #include "pipeline/messages.h"
 #include "pipeline/module_names.h"
 
@@ -86,6 +87,8 @@ result_t qtnCMp4Mux::OpenNext() {
     if (timeline_ != nullptr) timeline_->OnNewFile();
     const auto segment_index = static_cast<int32_t>(config_.value);
     if (IsAudioOnly() && segment_index > 0) file_counter_ = segment_index;
+    // A participant's muxer serves one segment, and the main muxers one segment a file.
+    segment_ = IsParticipant() ? segment_index : segment_ + 1;
   }
 
   const result_t closed = CloseOutput();
@@ -101,7 +104,11 @@ result_t qtnCMp4Mux::OpenOutput() {
   if (folder_settings_ == nullptr) return Result(0x1B0, Kind::kNullPointer);
   file_.emplace(PrimaryName(*folder_settings_));
   has_plain_name_ = !file_->IsOpen();
-  if (has_plain_name_) file_.emplace(FallbackName(*folder_settings_));
+  if (has_plain_name_) {
+    file_.emplace(FallbackName(*folder_settings_));
+  } else {
+    KeepSegmentNumber(*folder_settings_);
+  }
   QTN_RETURN_IF_FAILED(file_->Begin());
   ++file_counter_;
   return kOk;
@@ -116,32 +123,57 @@ result_t qtnCMp4Mux::CloseOutput() {
 
 // The converter tells the host, and removes the raw files only once it has seen them.
 void qtnCMp4Mux::AnnounceName(const std::string& path) {
-  if (message_sink_ == nullptr) return;
-  output_named_t named = {.path = path,
-                          .audio_only = IsAudioOnly(),
-                          .participant = IsParticipant(),
-                          .plain = has_plain_name_};
-  msg_block_t block = {.kind = QTN_MSG_KIND_DOWN, .payload = &named};
-  message_sink_->OnMsg(QTN_MSG_OUTPUT_NAMED, &block);
+  AnnounceOutput(message_sink_, {.path = path,
+                                 .audio_only = IsAudioOnly(),
+                                 .participant = IsParticipant(),
+                                 .plain = has_plain_name_});
 }
 
 bool qtnCMp4Mux::IsParticipant() const {
   return IsAudioOnly() && (!config_.name.empty() || config_.id != QTN_NO_CHANNEL);
 }
 
-std::vector<std::string_view> qtnCMp4Mux::Companions() const {
-  if (IsAudioOnly()) return {};
-  return {kCaptionsExtension};
+output_name_t qtnCMp4Mux::PrimaryName(const folder_settings_t& settings) const {
+  if (IsParticipant()) return ParticipantName(settings);
+  const OutputKind kind = IsAudioOnly() ? OutputKind::kAudio : OutputKind::kVideo;
+  auto rule = [settings, kind](uint32_t number) {
+    return file_tool_t::typed_file_name(settings, number, {}, kind);
+  };
+  if (const std::optional<uint32_t> number = SegmentNumber(settings)) {
+    return output_name_t(settings.output_folder, std::move(rule), *number);
+  }
+  return output_name_t(settings.output_folder, rule, file_counter_ + 1u, Group(settings, rule));
 }
 
-output_name_t qtnCMp4Mux::PrimaryName(const folder_settings_t& settings) const {
-  const std::string middle =
-      IsParticipant() ? config_.name + std::to_string(NextParticipantNumber()) : "";
-  const OutputKind kind = IsAudioOnly() ? OutputKind::kAudio : OutputKind::kVideo;
-  auto rule = [settings, middle, kind](uint32_t number) {
-    return file_tool_t::typed_file_name(settings, number, middle, kind);
+// Without a meeting's numbers to share, the sound goes its own way.
+output_name_t::group_t qtnCMp4Mux::Group(const folder_settings_t& settings,
+                                         const output_name_t::rule_t& rule) const {
+  if (settings.numbers != nullptr && !IsSingleOutput()) {
+    return [settings](uint32_t number) { return SegmentFilePaths(settings, number); };
+  }
+  if (IsAudioOnly()) return {};
+  return VideoAndCaptions(settings.output_folder, rule);
+}
+
+// The segment's number stays, and the running number that keeps namesakes apart moves on past
+// names in use.
+output_name_t qtnCMp4Mux::ParticipantName(const folder_settings_t& settings) const {
+  const uint32_t number = SegmentNumber(settings).value_or(file_counter_ + 1u);
+  auto rule = [settings, name = config_.name, number](uint32_t running) {
+    return file_tool_t::typed_file_name(settings, number, name + std::to_string(running),
+                                        OutputKind::kAudio);
   };
-  return output_name_t(settings.output_folder, std::move(rule), file_counter_ + 1u, Companions());
+  return output_name_t(settings.output_folder, std::move(rule), NextParticipantNumber());
+}
+
+std::optional<uint32_t> qtnCMp4Mux::SegmentNumber(const folder_settings_t& settings) const {
+  if (settings.numbers == nullptr || IsSingleOutput()) return std::nullopt;
+  return settings.numbers->Of(segment_);
+}
+
+void qtnCMp4Mux::KeepSegmentNumber(const folder_settings_t& settings) const {
+  if (settings.numbers == nullptr || IsSingleOutput() || IsParticipant()) return;
+  settings.numbers->Keep(segment_, file_->Name().Number());
 }
 
 output_name_t qtnCMp4Mux::FallbackName(const folder_settings_t& settings) const {
@@ -153,7 +185,9 @@ output_name_t qtnCMp4Mux::FallbackName(const folder_settings_t& settings) const 
     return prefix +
            (audio ? file_tool_t::audio_file_name(number) : file_tool_t::indexed_video_name(number));
   };
-  return output_name_t(settings.output_folder, std::move(rule), first, Companions());
+  output_name_t::group_t group =
+      IsAudioOnly() ? output_name_t::group_t{} : VideoAndCaptions(settings.output_folder, rule);
+  return output_name_t(settings.output_folder, std::move(rule), first, std::move(group));
 }
 
 result_t qtnCMp4Mux::WriteSample(sample_if& sample) {

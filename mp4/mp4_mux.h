@@ -41,10 +41,15 @@ class qtnCMp4Mux final : public qtnCNodeBase {
   result_t CloseOutput();
   void AnnounceName(const std::string& path);
   bool IsParticipant() const;
-  // What a free number needs to be free as well.
-  std::vector<std::string_view> Companions() const;
   // The usual name, and the plain one for when that cannot be created.
   output_name_t PrimaryName(const folder_settings_t& settings) const;
+  output_name_t ParticipantName(const folder_settings_t& settings) const;
+  // The files that must be free, beside this one's, for a number to be.
+  output_name_t::group_t Group(const folder_settings_t& settings,
+                               const output_name_t::rule_t& rule) const;
+  // That of the meeting's segment, once one of its files has one.
+  std::optional<uint32_t> SegmentNumber(const folder_settings_t& settings) const;
+  void KeepSegmentNumber(const folder_settings_t& settings) const;
   output_name_t FallbackName(const folder_settings_t& settings) const;
 
   result_t WriteAudio(sample_if& sample);
@@ -61,6 +66,7 @@ class qtnCMp4Mux final : public qtnCNodeBase {
   std::optional<output_file_t> file_;
   bool has_plain_name_ = false;  // of the open file
   int32_t file_counter_ = 0;
+  int32_t segment_ = -1;  // of the meeting, whose files share a number
   log_budget_t duration_warnings_{kWarningsPerFile};
   bool had_key_frame_ = false;
   log_budget_t start_refusals_{1};

@@ -11,6 +11,14 @@ namespace qTarnel {
 output_file_t::output_file_t(output_name_t name)
     : name_(std::move(name)), claim_(CreateUnderFreeName(name_)) {}
 
+output_file_t::~output_file_t() {
+  if (!IsOpen() || finished_) return;
+  mp4_.reset();
+  Stream().Close();
+  // Still held, so it is this run's own.
+  file_tool_t::remove_file(Stream().Path());
+}
+
 result_t output_file_t::Begin() {
   if (!IsOpen()) return Result(0x1D0, Kind::kNotOpen);
   const result_t created = CMp4Root::Create(mp4_, Stream(), kTimescale, {}, MoviePlace::kFirst);
@@ -58,6 +66,7 @@ result_t output_file_t::WriteVideo(bytes_t frame, const video_frame_side_t& side
 }
 
 result_t output_file_t::Finish() {
+  finished_ = true;
   if (Succeeded(failure_) && counts_.audio == 0 && counts_.video == 0) {
     Discard();
     return kOk;

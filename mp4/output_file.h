@@ -24,13 +24,15 @@ constexpr extent_t PictureSizeOf(const video_frame_side_t& side) {
 
 // One MP4 or M4A file of a muxer. The raw files are deleted once it exists, so it is written under
 // its name plus ".tmp", and takes the name itself only when it is known to be whole and on the
-// disk. Destroying it unfinished leaves the ".tmp" file.
+// disk. Destroying it before `Finish`, as an abort does, removes the ".tmp" file, which only this
+// run could have finished. One that fails to finish stays, for a later run to take over.
 class output_file_t : no_copy {
  public:
   static constexpr uint32_t kTimescale = 30000;
 
   // Claims the name, or the next free one; not open when no file could be created.
   explicit output_file_t(output_name_t name);
+  ~output_file_t();
 
   bool IsOpen() const { return claim_.has_value(); }
   const sample_counts_t& Counts() const { return counts_; }
@@ -61,6 +63,7 @@ class output_file_t : no_copy {
 
   output_name_t name_;
   std::optional<claimed_file_t> claim_;  // none when no file could be created
+  bool finished_ = false;                // whether `Finish` was called
   bool named_ = false;
   std::unique_ptr<IMp4File> mp4_;
   IMp4AudioSample* audio_ = nullptr;  // null until the track's first sample

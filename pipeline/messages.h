@@ -45,8 +45,16 @@ struct output_named_t {
   std::string path;
   bool audio_only = false;
   bool participant = false;  // one participant's own sound
+  bool captions = false;     // a video's WebVTT file
   bool plain = false;        // a name to fall back on, as the usual one could not be created
 };
+
+// To a node's message sink, which may be null.
+inline void AnnounceOutput(qtnIMsgCallBack* sink, output_named_t named) {
+  if (sink == nullptr) return;
+  msg_block_t block = {.kind = QTN_MSG_KIND_DOWN, .payload = &named};
+  sink->OnMsg(QTN_MSG_OUTPUT_NAMED, &block);
+}
 
 // A message's payload as the type that its id promises; null when there is none.
 template <typename T>

@@ -18,6 +18,10 @@ result_t transcode_node_t::SetParam(uint32_t id, void* value) {
   QTN_RETURN_IF_FAILED(qtnCNodeBase::SetParam(id, value));
   if (id == QTN_PARAM_TIMELINE && value != nullptr) timeline_ = static_cast<timeline_t*>(value);
   if (TakeInitState(id, value)) {
+    // Without the codec module, every file of the conversion would lack its pictures: better that
+    // it names none. The converter itself is opened with the first frame.
+    QTN_RETURN_IF_FAILED(OpenConverter(nullptr));
+    converter_.reset();
     AddPort<qtnCVideoTranscodePort>(*this);
     output_ = &AddPort<qtnCNodePortBase>(*this, QTN_PORT_OUTPUT, media_type_t{QTN_MEDIA_H264},
                                          Peers::kMany);

@@ -105,16 +105,23 @@ uint32_t qtnCTarnelImpl::Poll() {
     msg_block_t* block = KeepReport();
     if (block == nullptr) return kOk;
     wakeup_.Notify();
+    for (msg_block_t& made : sent_made_blocks_) host->OnMsg(QTN_MSG_OUTPUT_FILE, &made);
     return host->OnMsg(QTN_MSG_STATUS, block);
   });
 }
 
 msg_block_t* qtnCTarnelImpl::KeepReport() {
-  const std::optional<convert_status_t> report = board_.TakeReport();
+  std::optional<status_board_t::report_t> report = board_.TakeReport();
   if (!report) return nullptr;
   const std::lock_guard lock(lock_);
-  sent_status_ = *report;
+  sent_status_ = report->status;
   sent_block_ = {QTN_MSG_KIND_CONVERT_STATUS, &sent_status_, sizeof(sent_status_)};
+  sent_made_.clear();
+  for (const std::string& path : report->made) sent_made_.push_back(MakeNameRecord(path));
+  sent_made_blocks_.clear();
+  for (name_record_t& made : sent_made_) {
+    sent_made_blocks_.push_back({QTN_MSG_KIND_OUTPUT_NAME, &made, sizeof(made)});
+  }
   return &sent_block_;
 }
 

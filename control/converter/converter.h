@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "control/converter/status_board.h"
 #include "foundation/clock.h"
@@ -64,6 +65,7 @@ class qtnCTarnelImpl : public qtnITarnel, public qtnIMsgCallBack, runable_if, no
   // Null when the converter was stopped first.
   std::unique_ptr<file_lock_t> WaitForTurn(const folder_settings_t& settings);
   void ConvertTask(task_t& task);
+  result_t FinishEarlierRemoval(const task_t& task);
   result_t RunPasses(task_t& task, bool with_separate_audio);
   result_t RunMainPass(task_t& task);
   result_t RunSeparateAudioPass(const task_t& task);
@@ -90,6 +92,8 @@ class qtnCTarnelImpl : public qtnITarnel, public qtnIMsgCallBack, runable_if, no
   // The last report; the host reads it without the lock, until the next one.
   convert_status_t sent_status_ = {};
   msg_block_t sent_block_ = {};
+  std::vector<name_record_t> sent_made_;  // the files that came before it
+  std::vector<msg_block_t> sent_made_blocks_;
 
   std::mutex worker_lock_;  // makes Init and Uninit take turns; taken before `lock_`
   runable_t worker_{*this};

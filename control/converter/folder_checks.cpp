@@ -94,6 +94,39 @@ bool OutputsPresent(const folder_settings_t& settings,
   });
 }
 
+bool RemoveRawFiles(const folder_settings_t& settings, const std::vector<std::string>& outputs) {
+  std::string note;
+  for (const std::string& name : outputs) note += name + '\n';
+  io64_write_t file(settings.SourcePath(kRemovalFileName), WriteMode::kReplace);
+  const bool noted = Succeeded(file.Write(TextBytes(note), Flushing::kNow)) &&
+                     Succeeded(file.Sync()) && Succeeded(file.Close()) &&
+                     file_tool_t::sync_dir(settings.recording_folder);
+  if (!noted) {
+    file_tool_t::remove_file(file.Path());
+    return false;
+  }
+  FinishRemoval(settings);
+  return true;
+}
+
+bool IsRemovalUnfinished(const folder_settings_t& settings) {
+  io_read_t note(settings.SourcePath(kRemovalFileName));
+  if (!note.IsOpen()) return false;
+  bool whole = false;
+  for (std::string name; note.ReadLine(name);) {
+    whole = !name.empty() && name.find('/') == std::string::npos &&
+            file_tool_t::exists(settings.recording_folder + name);
+    if (!whole) return false;
+  }
+  return whole;
+}
+
+void FinishRemoval(const folder_settings_t& settings) {
+  file_tool_t::clean_record_files(settings.SourcePath({}));
+  file_tool_t::remove_file(settings.SourcePath(kRemovalFileName));
+  file_tool_t::sync_dir(settings.recording_folder);
+}
+
 result_t CheckConvertedFolder(qtnPathInfo& info, std::optional<std::string>& video_path) {
   const std::string as_given(FieldText(info.text));
   info.percent = kNoRecording;

@@ -29,6 +29,14 @@ bool CleanTempDisabled();
 bool OutputsPresent(const folder_settings_t& settings,
                     const std::vector<std::string>& first_outputs);
 
+// Removes the raw files, the media file last, after noting which outputs made them redundant. A run
+// that dies on the way leaves that note, by which a later one can finish the removal. False, and
+// nothing removed, when the note cannot be written.
+bool RemoveRawFiles(const folder_settings_t& settings, const std::vector<std::string>& outputs);
+// Whether a run that died while it removed the raw files left its note, and its outputs are whole.
+bool IsRemovalUnfinished(const folder_settings_t& settings);
+void FinishRemoval(const folder_settings_t& settings);
+
 // Fills in the answer fields of `info`. `video_path` is set for a converted folder.
 result_t CheckConvertedFolder(qtnPathInfo& info, std::optional<std::string>& video_path);
 

@@ -56,8 +56,10 @@ result_t BuildConvertGraph(node_graph_t& graph, record_reader_set_t& readers) {
   QTN_RETURN_IF_FAILED(
       multi_channel ? AddInMode(graph, kVideoTranscodeMcModule, kTranscodeLevel, kComposeOnTicks)
                     : Add(graph, kVideoTranscodeModule, kTranscodeLevel));
-  QTN_RETURN_IF_FAILED(Add(graph, kMp4MuxModule, kMuxLevel));
+  // The M4A file's muxer comes first, so that at the end of a segment it names its file before the
+  // video is named: until then, a stop leaves files that a later run can tell are unfinished.
   QTN_RETURN_IF_FAILED(AddInMode(graph, kMp4MuxModule, kMuxLevel, kMuxAudioOnly));
+  QTN_RETURN_IF_FAILED(Add(graph, kMp4MuxModule, kMuxLevel));
   return Launch(graph);
 }
 

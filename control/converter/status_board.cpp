@@ -13,6 +13,7 @@ void status_board_t::Clear() {
   const std::lock_guard lock(lock_);
   endings_.clear();
   present_.reset();
+  made_.clear();
 }
 
 void status_board_t::BeginFolder(const folder_settings_t& settings, int32_t pass_total) {
@@ -20,6 +21,7 @@ void status_board_t::BeginFolder(const folder_settings_t& settings, int32_t pass
   present_ = {.path = MakeNameRecord(settings.recording_folder),
               .video_name = file_tool_t::typed_name_record(settings, OutputKind::kVideo),
               .audio_name = file_tool_t::typed_name_record(settings, OutputKind::kAudio)};
+  made_.clear();
   pipeline_failure_ = kOk;
   pass_total_ = pass_total;
   pass_index_ = 0;
@@ -51,13 +53,15 @@ void status_board_t::EndFolder(Ending ending, result_t result) {
     if (!video_named_) present_->video_name = {};
     if (!audio_named_) present_->audio_name = {};
   }
-  endings_.push_back(*present_);
+  endings_.push_back({*present_, std::exchange(made_, {})});
   if (Failed(present_->result)) present_.reset();
 }
 
 void status_board_t::NoteOutputName(const output_named_t& named) {
   const std::lock_guard lock(lock_);
-  if (!present_ || named.participant) return;
+  if (!present_) return;
+  made_.push_back(named.path);
+  if (named.participant || named.captions) return;
   bool& first_named = named.audio_only ? audio_named_ : video_named_;
   if (std::exchange(first_named, true)) return;
   plain_named_ = plain_named_ || named.plain;
@@ -83,10 +87,13 @@ bool status_board_t::HasUnreportedEnding() const {
   return !endings_.empty();
 }
 
-std::optional<convert_status_t> status_board_t::TakeReport() {
+std::optional<status_board_t::report_t> status_board_t::TakeReport() {
   const std::lock_guard lock(lock_);
-  if (endings_.empty()) return present_;
-  const convert_status_t report = endings_.front();
+  if (endings_.empty()) {
+    if (!present_) return std::nullopt;
+    return report_t{*present_, std::exchange(made_, {})};
+  }
+  report_t report = std::move(endings_.front());
   endings_.pop_front();
   return report;
 }

@@ -31,7 +31,8 @@ class status_board_t : no_copy {
   // The last report carries `result`, or else the first failure that a source noted. That of a
   // folder read to its end names only first files that were made.
   void EndFolder(Ending ending, result_t result);
-  // From a muxer. The host learns the first MP4 and M4A files that the folder got.
+  // From a muxer or a source. The host learns each file, and which were the first MP4 and M4A files
+  // that the folder got.
   void NoteOutputName(const output_named_t& named);
   // Their names, without the folder: the MP4 file's, and the M4A file's unless no sound made one.
   // Nothing when either has a name to fall back on, which nobody would look for.
@@ -39,13 +40,19 @@ class status_board_t : no_copy {
 
   int32_t Percent() const;
   bool HasUnreportedEnding() const;
+  // A report, and the paths of the files named since the folder's last one.
+  struct report_t {
+    convert_status_t status;
+    std::vector<std::string> made;
+  };
   // The oldest ending that the host has not heard of, or else the present state, if there is one.
-  std::optional<convert_status_t> TakeReport();
+  std::optional<report_t> TakeReport();
 
  private:
   mutable std::mutex lock_;  // guards the members below
-  std::deque<convert_status_t> endings_;
+  std::deque<report_t> endings_;
   std::optional<convert_status_t> present_;
+  std::vector<std::string> made_;  // of the present folder, since its last report
   result_t pipeline_failure_ = kOk;
   int32_t pass_total_ = 1;
   int32_t pass_index_ = 0;

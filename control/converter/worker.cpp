@@ -7,6 +7,7 @@
 #include "control/converter/graph_building.h"
 #include "foundation/file_tool.h"
 #include "foundation/log.h"
+#include "foundation/meeting_numbers.h"
 #include "recording/source/source_base.h"
 
 namespace qTarnel {
@@ -71,6 +72,7 @@ std::unique_ptr<file_lock_t> qtnCTarnelImpl::WaitForTurn(const folder_settings_t
 
 void qtnCTarnelImpl::ConvertTask(task_t& task) {
   pass_state_ = PassState::kRunning;
+  task.settings.numbers = std::make_shared<meeting_numbers_t>();
   const result_t result = Guarded([&] {
     const std::unique_ptr<file_lock_t> turn = WaitForTurn(task.settings);
     if (turn == nullptr) return kOk;
@@ -84,13 +86,26 @@ void qtnCTarnelImpl::ConvertTask(task_t& task) {
     const current_logger_scope_t scope(logger);
     logger->SetFolder(task.settings.output_folder, task.id);
 
-    const result_t passes = RunPasses(task, with_separate_audio);
+    const result_t passes = IsRemovalUnfinished(task.settings)
+                                ? FinishEarlierRemoval(task)
+                                : RunPasses(task, with_separate_audio);
     if (Succeeded(passes) && LastPassIsComplete()) CleanUp(task);
     logger->CloseIfClean();
     return passes;
   });
   if (stop_) return;
   board_.EndFolder(LastPassIsComplete() ? Ending::kReadToEnd : Ending::kBrokenOff, result);
+}
+
+// An earlier run made the whole output and died while it removed the raw files, which no longer
+// make a recording. The folder ends as converted, and names no file of this run.
+result_t qtnCTarnelImpl::FinishEarlierRemoval(const task_t& task) {
+  if (keep_raw_files_ || CleanTempDisabled()) return Result(Kind::kRawFilesMissing);
+  file_lock_t media_file(task.settings.SourcePath(kMediaFileName));
+  if (!media_file.TryLockShared()) return Result(Kind::kFolderInUse);
+  FinishRemoval(task.settings);
+  pass_state_ = PassState::kReadToEnd;
+  return kOk;
 }
 
 result_t qtnCTarnelImpl::RunPasses(task_t& task, bool with_separate_audio) {
@@ -151,9 +166,10 @@ void qtnCTarnelImpl::CleanUp(const task_t& task) const {
     return;
   }
   if (keep_raw_files_ || CurrentTaskLogger()->Has(LogFlag::kError) || CleanTempDisabled()) return;
-  if (!OutputsPresent(settings, board_.FirstOutputs())) return;
+  const std::vector<std::string> outputs = board_.FirstOutputs();
+  if (!OutputsPresent(settings, outputs)) return;
   if (!file_tool_t::sync_dir(settings.output_folder)) return;
-  file_tool_t::clean_record_files(settings.SourcePath({}));
+  if (!RemoveRawFiles(settings, outputs)) LogError("[Z%d]:%d", 1981, errno);
 }
 
 }  // namespace qTarnel

@@ -14,7 +14,7 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
   // Some file systems, such as those of network shares, cannot refuse to replace. There the name
   // is only looked at first.
   const bool refusal_unsupported = errno == EINVAL || errno == ENOSYS;
-  return refusal_unsupported && !file_tool_t::exists(to) && file_tool_t::rename_file(from, to);
+  return refusal_unsupported && !file_tool_t::name_in_use(to) && file_tool_t::rename_file(from, to);
 }
 
 }  // namespace qTarnel

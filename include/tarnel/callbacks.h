@@ -5,14 +5,16 @@
 #include <cstdint>
 
 enum qtnMessage : uint32_t {
-  QTN_MSG_STATUS = 1,  // a record_status_t or a convert_status_t, as the block's kind says
-  QTN_MSG_REPORT = 2,  // the recorder's one-line health report
+  QTN_MSG_STATUS = 1,       // a record_status_t or a convert_status_t, as the block's kind says
+  QTN_MSG_REPORT = 2,       // the recorder's one-line health report
+  QTN_MSG_OUTPUT_FILE = 3,  // a name_record_t: the path of a file that a conversion made
 };
 
 enum qtnBlockKind : uint32_t {
   QTN_MSG_KIND_RECORD_STATUS = 0,
   QTN_MSG_KIND_CONVERT_STATUS = 1,
   QTN_MSG_KIND_REPORT_TEXT = 2,  // NUL-terminated; the length counts the NUL
+  QTN_MSG_KIND_OUTPUT_NAME = 3,
 };
 
 // What comes with a message. The block and its payload belong to the recorder or converter that

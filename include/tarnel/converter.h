@@ -18,6 +18,10 @@
 // A failure always keeps the raw files, and is the last that is heard of its folder. No ending is
 // lost: when several folders end between two polls, the next polls report them one each, in order.
 // A success is repeated until there is another folder to report on.
+//
+// Before a report, a poll sends QTN_MSG_OUTPUT_FILE once for each file of that folder that got its
+// final name since the last report: the MP4, M4A and WebVTT files and the participants' files. No
+// other file in the output folder is the conversion's, whoever else writes there.
 #pragma once
 
 #include "tarnel/callbacks.h"

@@ -227,9 +227,11 @@ void qtnCFileSource2Mc::EndSegment() {
 
   std::string video_stem;
   Broadcast(QTN_MSG_VIDEO_STEM, &video_stem);
+  output_named_t captions = {.captions = true};
   const result_t result = WriteWebVtt(*folder_settings_, segment_index_, video_stem,
-                                      std::exchange(segment->captions, {}));
+                                      std::exchange(segment->captions, {}), captions.path);
   if (Failed(result)) LogError("[S%d]:%d,%d", 867, errno, result);
+  if (!captions.path.empty()) AnnounceOutput(message_sink_, std::move(captions));
   ReportProgress(Unfilterable(result));
 }
 

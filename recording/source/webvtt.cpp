@@ -7,6 +7,7 @@
 #include "foundation/clock.h"
 #include "foundation/file.h"
 #include "foundation/file_tool.h"
+#include "foundation/meeting_numbers.h"
 #include "foundation/output_name.h"
 #include "foundation/text.h"
 
@@ -118,15 +119,28 @@ std::string FormatCue(int64_t start, const caption_entry_t& caption) {
          CueText(caption.text) + "\n\n";
 }
 
-// The file gets its name only once it is whole and on the disk.
-result_t WriteWholeFile(output_name_t name, std::string_view text) {
+result_t WriteAndClose(io64_write_t& file, std::string_view text) {
+  QTN_RETURN_IF_FAILED(file.Write(TextBytes(text), Flushing::kNow));
+  QTN_RETURN_IF_FAILED(file.Sync());
+  return file.Close();
+}
+
+// The file gets its name only once it is whole and on the disk. One that failed is removed while
+// it is still held, as no later run could finish it.
+result_t WriteWholeFile(output_name_t name, std::string_view text, std::string& path) {
   const std::optional<claimed_file_t> claim = CreateUnderFreeName(name);
   if (!claim) return Result(0x415, Kind::kCreateFailed);
   io64_write_t& file = *claim->stream;
-  QTN_RETURN_IF_FAILED(file.Write(TextBytes(text), Flushing::kNow));
-  QTN_RETURN_IF_FAILED(file.Sync());
-  QTN_RETURN_IF_FAILED(file.Close());
-  return MoveToFreeName(file.Path(), name) ? kOk : Result(0x416, Kind::kIoError);
+  result_t result = WriteAndClose(file, text);
+  if (Succeeded(result) && !MoveToFreeName(file.Path(), name))
+    result = Result(0x416, Kind::kIoError);
+  if (Failed(result)) {
+    file.Close();
+    file_tool_t::remove_file(file.Path());
+    return result;
+  }
+  path = name.Path();
+  return kOk;
 }
 
 // Beside the segment's video, or where that would be if it had one.
@@ -134,13 +148,18 @@ output_name_t CaptionsName(const folder_settings_t& settings, int32_t segment_in
                            const std::string& video_stem) {
   if (!video_stem.empty()) return output_name_t(video_stem + std::string(kCaptionsExtension));
   auto rule = [settings](uint32_t number) {
-    const std::string video =
-        file_tool_t::typed_file_name(settings, number, {}, OutputKind::kVideo);
-    return video.substr(0, video.rfind('.')) + std::string(kCaptionsExtension);
+    return CaptionsPath(file_tool_t::typed_file_name(settings, number, {}, OutputKind::kVideo));
   };
-  // Never beside an earlier meeting's video.
+  // With the number of the meeting's other files when they have one, else never beside an earlier
+  // meeting's video.
+  if (settings.numbers != nullptr) {
+    if (const std::optional<uint32_t> number = settings.numbers->Of(segment_index)) {
+      return output_name_t(settings.output_folder, std::move(rule), *number);
+    }
+  }
+  auto group = [settings](uint32_t number) { return SegmentFilePaths(settings, number); };
   return output_name_t(settings.output_folder, std::move(rule), segment_index + 1,
-                       {kVideoExtension});
+                       std::move(group));
 }
 
 }  // namespace
@@ -180,10 +199,10 @@ std::string FormatWebVtt(caption_map_t captions) {
 }
 
 result_t WriteWebVtt(const folder_settings_t& settings, int32_t segment_index,
-                     const std::string& video_stem, caption_map_t captions) {
+                     const std::string& video_stem, caption_map_t captions, std::string& path) {
   const std::string text = FormatWebVtt(std::move(captions));
   if (text.empty()) return kOk;
-  return WriteWholeFile(CaptionsName(settings, segment_index, video_stem), text);
+  return WriteWholeFile(CaptionsName(settings, segment_index, video_stem), text, path);
 }
 
 }  // namespace qTarnel

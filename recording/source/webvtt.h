@@ -23,8 +23,9 @@ void MarkRecordedPart(caption_map_t& captions, recorded_part_t part);
 std::string FormatWebVtt(caption_map_t captions);
 
 // Writes the file that goes with the segment's MP4 file, unless it would have no cue. It takes the
-// video's name, `video_stem` (its path without the extension), or with none a free number.
+// video's name, `video_stem` (its path without the extension), or with none a free number. `path`
+// becomes the file's, once it has its name.
 result_t WriteWebVtt(const folder_settings_t& settings, int32_t segment_index,
-                     const std::string& video_stem, caption_map_t captions);
+                     const std::string& video_stem, caption_map_t captions, std::string& path);
 
 }  // namespace qTarnel

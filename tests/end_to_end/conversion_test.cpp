@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 
+#include "foundation/file_lock.h"
 #include "foundation/file_tool.h"
 #include "foundation/platform/system_info.h"
 #include "pipeline/channel_key.h"
@@ -392,10 +393,11 @@ TEST(Conversion, ALaterConversionIntoTheFolderReplacesNoEarlierFile) {
 
   const std::map<std::string, std::string> all = Outputs(folder);
   for (const auto& [name, bytes] : first) EXPECT_TRUE(all.at(name) == bytes) << name;
+  // Each meeting's participants carry its number too.
   EXPECT_THAT(ListFiles(folder), testing::UnorderedElementsAre(
                                      MatchesRegex("Audio Record/audioAnn[0-9]+1.m4a"),
-                                     MatchesRegex("Audio Record/audioAnn[0-9]+1.m4a"),
-                                     MatchesRegex("Audio Record/audioAnn[0-9]+1.m4a"), "audio1.m4a",
+                                     MatchesRegex("Audio Record/audioAnn[0-9]+2.m4a"),
+                                     MatchesRegex("Audio Record/audioAnn[0-9]+3.m4a"), "audio1.m4a",
                                      "audio2.m4a", "audio3.m4a", "video1.mp4", "video1.vtt",
                                      "video2.mp4", "video2.vtt", "video3.mp4", "video3.vtt"));
   for (const char* name : {"video3.mp4", "audio3.m4a"}) ExpectDecodesSilently(folder + name);
@@ -413,45 +415,85 @@ TEST(Conversion, TwoConversionsIntoOneFolderAtOnceEachGetTheirOwnFiles) {
   EXPECT_EQ(converting_there.get(), kOk);
   EXPECT_EQ(ReadLogs(), "");
 
+  // Each meeting's files carry its own number, whichever converter claimed which first.
   const std::string& folder = here.Folder();
-  EXPECT_EQ(ListFiles(folder + "Audio Record/").size(), 2);
+  EXPECT_THAT(ListFiles(folder + "Audio Record/"),
+              testing::UnorderedElementsAre(MatchesRegex("audioAnn[0-9]+1.m4a"),
+                                            MatchesRegex("audioAnn[0-9]+2.m4a")));
   for (const char* number : {"1", "2"}) {
     const std::string video = folder + "video" + number + ".mp4";
+    const std::string sound = folder + "audio" + number + ".m4a";
     ExpectDecodesSilently(video);
-    ExpectDecodesSilently(folder + "audio" + number + ".m4a");
-    const bool is_theirs = ProbeMedia(video).video->duration_ms > 800;
+    ExpectDecodesSilently(sound);
+    const int64_t duration_ms = ProbeMedia(video).video->duration_ms;
+    EXPECT_NEAR(ProbeMedia(sound).audio->duration_ms, duration_ms, 80) << number;
     EXPECT_THAT(ReadFile(folder + "video" + number + ".vtt"),
-                HasSubstr(is_theirs ? "\nThere\n" : "\nHere\n"));
+                HasSubstr(duration_ms > 800 ? "\nThere\n" : "\nHere\n"));
   }
 }
 
-// A file, a folder or a writer's unfinished file in the way of a name.
-TEST(Conversion, ANameInUseMovesTheFileAndItsCaptionsToTheNextNumber) {
+// A file, a folder, a writer's unfinished file or a link that leads nowhere in the way of a name.
+// All of the meeting's files move on together, so that none is paired with another meeting's.
+TEST(Conversion, ANameInUseMovesAllOfTheMeetingsFilesToTheNextNumber) {
   const struct {
     const char* what;
+    // A folder for a name that ends in '/', another writer's file for one that ends in ".tmp", else
+    // a link.
     std::vector<std::string> in_the_way;
     std::vector<std::string> made;
+    std::string number;  // of the meeting
   } cases[] = {
-      {"video", {"video1.mp4/"}, {"audio1.m4a", "video2.mp4", "video2.vtt"}},
-      {"captions", {"video1.vtt/"}, {"audio1.m4a", "video2.mp4", "video2.vtt"}},
-      {"sound", {"audio1.m4a/", "audio2.m4a.tmp/"}, {"audio3.m4a", "video1.mp4", "video1.vtt"}},
+      {"video", {"video1.mp4/"}, {"audio2.m4a", "video2.mp4", "video2.vtt"}, "2"},
+      {"captions", {"video1.vtt/"}, {"audio2.m4a", "video2.mp4", "video2.vtt"}, "2"},
+      {"sound",
+       {"audio1.m4a/", "audio2.m4a.tmp/"},
+       {"audio3.m4a", "video3.mp4", "video3.vtt"},
+       "3"},
+      {"another writer's video",
+       {"video1.mp4.tmp"},
+       {"audio2.m4a", "video1.mp4.tmp", "video2.mp4", "video2.vtt"},
+       "2"},
+      {"video link", {"video1.mp4"}, {"audio2.m4a", "video1.mp4", "video2.mp4", "video2.vtt"}, "2"},
+      {"captions link",
+       {"video1.vtt"},
+       {"audio2.m4a", "video1.vtt", "video2.mp4", "video2.vtt"},
+       "2"},
+      {"sound link", {"audio1.m4a"}, {"audio1.m4a", "audio2.m4a", "video2.mp4", "video2.vtt"}, "2"},
   };
   test_meeting_t meeting;
   RecordShortMeeting(meeting);
-  for (const auto& [what, in_the_way, made] : cases) {
+  for (const auto& [what, in_the_way, made, number] : cases) {
     SCOPED_TRACE(what);
     const temp_folder_t folder;
     fs::copy(meeting.Folder(), folder.Path());
-    for (const std::string& name : in_the_way) WriteFile(folder / name + "mine", "kept");
+    std::vector<std::unique_ptr<file_lock_t>> writers;
+    for (const std::string& name : in_the_way) {
+      if (name.ends_with('/')) {
+        WriteFile(folder / name + "mine", "kept");
+      } else if (name.ends_with(".tmp")) {
+        WriteFile(folder / name, "kept");
+        writers.push_back(std::make_unique<file_lock_t>(folder / name));
+        ASSERT_TRUE(writers.back()->TryLockExclusivelyForSure());
+      } else {
+        fs::create_symlink(folder / "nowhere", folder / name);
+      }
+    }
 
     EXPECT_EQ(Convert(folder.Path()).result, kOk);
     EXPECT_EQ(ReadLogs(), "");
-    for (const std::string& name : in_the_way) EXPECT_EQ(ReadFile(folder / name + "mine"), "kept");
+    for (const std::string& name : in_the_way) {
+      const bool kept = name.ends_with('/')      ? ReadFile(folder / name + "mine") == "kept"
+                        : name.ends_with(".tmp") ? ReadFile(folder / name) == "kept"
+                                                 : fs::is_symlink(folder / name);
+      EXPECT_TRUE(kept) << name;
+    }
     std::vector<std::string> main_outputs = ListFiles(folder.Path());
     std::erase_if(main_outputs, [&](const std::string& name) {
       return name.starts_with("Audio Record/") || name.ends_with("/mine");
     });
     EXPECT_EQ(main_outputs, made);
+    EXPECT_THAT(ListFiles(folder / "Audio Record"),
+                ElementsAre(MatchesRegex("audioAnn[0-9]+" + number + ".m4a")));
   }
 }
 

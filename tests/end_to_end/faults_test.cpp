@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <future>
 
+#include "foundation/folder_settings.h"
 #include "pipeline/channel_key.h"
 #include "recording/format/record_header.h"
 #include "tests/support/full_disk.h"
@@ -395,6 +396,90 @@ TEST(Faults, ASecondRunFinishesAfterAKillAndAfterAFullDiskInTheParticipantsPass)
     SCOPED_TRACE(file_size);
     const snapshot_t folder(meeting.Folder());
     ExpectASecondRunFinishes(folder.Path(), file_size, "Audio Record/");
+  }
+}
+
+// A meeting's video takes its name after its captions and sound. A stop in between leaves them
+// without it, beside the video's whole ".tmp", as a kill at its rename does.
+TEST(Faults, ARerunTakesOverWhatAStopJustBeforeTheVideosNameLeft) {
+  const struct {
+    const char* what;
+    std::vector<std::string> named;
+    std::vector<std::string> unnamed;
+  } cases[] = {
+      {"after the captions", {"video1.vtt"}, {"audio1.m4a", "video1.mp4"}},
+      {"after the sound", {"video1.vtt", "audio1.m4a"}, {"video1.mp4"}},
+  };
+  test_meeting_t meeting;
+  StartWithAnnsVoice(meeting);
+  meeting.Caption("Hello", 100);
+  PlayTwoPartsAndStop(meeting);
+  const snapshot_t whole(meeting.Folder());
+  ASSERT_EQ(Convert(whole.Path()).result, kOk);
+
+  for (const auto& [what, named, unnamed] : cases) {
+    SCOPED_TRACE(what);
+    const snapshot_t folder(meeting.Folder());
+    for (const std::string& name : named) fs::copy(whole / name, folder / name);
+    for (const std::string& name : unnamed) fs::copy(whole / name, folder / name + ".tmp");
+
+    EXPECT_EQ(Convert(folder.Path()).result, kOk);
+    EXPECT_THAT(ListFiles(folder.Path()),
+                testing::ElementsAre(testing::MatchesRegex("Audio Record/audio[0-9]+1.m4a"),
+                                     "audio1.m4a", "video1.mp4", "video1.vtt"));
+    ExpectNamedFilesPlay(folder.Path());
+    ExpectVideoLasts(folder.Path(), 2 * kPartMs);
+    EXPECT_THAT(ReadFile(folder / "video1.vtt"), HasSubstr("\nHello\n"));
+  }
+}
+
+// The raw files go after a note of the outputs that made them redundant, and the media file last.
+// A stop on the way leaves the note, and the next run finishes; without it, nothing is removed.
+TEST(Faults, ARerunFinishesARemovalOfRawFilesThatAStopBrokeOff) {
+  const std::string note(kRemovalFileName);
+  const struct {
+    const char* what;
+    std::vector<std::string> removed;
+    std::string note;
+    bool finishes;
+  } cases[] = {
+      {"after the event file", {kEvents}, "video1.mp4\naudio1.m4a\n", true},
+      {"before the media file",
+       {kEvents, kVoices, "quexver.tag"},
+       "video1.mp4\naudio1.m4a\n",
+       true},
+      {"without a note", {kEvents}, "", false},
+      {"with a note of a file that is gone", {kEvents}, "video1.mp4\nvideo9.mp4\n", false},
+  };
+  test_meeting_t meeting;
+  RecordMeeting(meeting);
+  const snapshot_t whole(meeting.Folder());
+  ASSERT_EQ(Convert(whole.Path(), {.keep_raw_files = true}).result, kOk);
+  std::vector<std::string> outputs = ListFiles(whole.Path());
+  // A snapshot holds the folder's own files, not its subfolders.
+  std::erase_if(outputs, [](const std::string& name) {
+    return name.find(".quex") != name.npos || name.find('/') != name.npos;
+  });
+  std::erase(outputs, "quexver.tag");
+
+  for (const auto& [what, removed, contents, finishes] : cases) {
+    SCOPED_TRACE(what);
+    const snapshot_t folder(whole.Path());
+    for (const std::string& name : removed) fs::remove(folder / name);
+    if (!contents.empty()) WriteFile(folder / note, contents);
+
+    const conversion_t conversion = Convert(folder.Path());
+    if (finishes) {
+      EXPECT_EQ(conversion.result, kOk);
+      EXPECT_EQ(conversion.statuses.back().percent, 100);
+      EXPECT_STREQ(conversion.statuses.back().video_name.text, "");
+      EXPECT_THAT(conversion.made, IsEmpty());
+      EXPECT_EQ(ListFiles(folder.Path()), outputs);
+      EXPECT_EQ(ReadFile(folder / "video1.mp4"), ReadFile(whole / "video1.mp4"));
+    } else {
+      EXPECT_EQ(KindOf(conversion.result), Kind::kRawFilesMissing);
+      EXPECT_EQ(ReadFile(folder / kMedia), ReadFile(whole / kMedia));
+    }
   }
 }
 

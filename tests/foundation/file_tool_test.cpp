@@ -69,8 +69,8 @@ TEST(FileTool, NamesOutputFiles) {
 }
 
 output_name_t Numbered(const temp_folder_t& folder) {
-  return output_name_t(folder.Path(), [](uint32_t number) { return Format("a%u.mp4", number); }, 1,
-                       {".vtt"});
+  auto rule = [](uint32_t number) { return Format("a%u.mp4", number); };
+  return output_name_t(folder.Path(), rule, 1, VideoAndCaptions(folder.Path(), rule));
 }
 
 TEST(OutputName, TakesTheFirstNumberWhoseFileAndCompanionsAreFree) {
@@ -99,6 +99,35 @@ TEST(OutputName, TakesTheFirstNumberWhoseFileAndCompanionsAreFree) {
 
   output_name_t too_long(folder / std::string(300, 'x'));
   EXPECT_FALSE(CreateUnderFreeName(too_long));
+}
+
+// The video of a group takes its name last, so its ".tmp" without its name marks the files named
+// before it as unfinished.
+TEST(OutputName, TakesOverAGroupThatAWriterThatIsGoneLeftUnfinished) {
+  const temp_folder_t folder;
+  const auto group = [&](uint32_t number) {
+    return std::vector<std::string>{folder / Format("v%u.mp4", number),
+                                    folder / Format("v%u.vtt", number),
+                                    folder / Format("s%u.m4a", number)};
+  };
+  for (const char* name : {"v1.mp4.tmp", "v1.vtt", "s1.m4a", "v2.mp4.tmp", "v2.vtt", "v3.vtt"}) {
+    WriteFile(folder / name, name);
+  }
+  file_lock_t writer(folder / "v2.mp4.tmp");
+  ASSERT_TRUE(writer.TryLockExclusivelyForSure());
+
+  auto sound = [](uint32_t number) { return Format("s%u.m4a", number); };
+  std::vector<claimed_file_t> claims;
+  for (const auto& [first, number] : {std::pair{1u, 1u}, {2u, 4u}}) {
+    output_name_t name(folder.Path(), sound, first, group);
+    std::optional<claimed_file_t> claim = CreateUnderFreeName(name);
+    ASSERT_TRUE(claim);
+    EXPECT_EQ(name.Number(), number) << first;
+    claims.push_back(std::move(*claim));
+  }
+  // What a live writer holds, and captions without a writer's ".tmp" beside them, are not touched.
+  EXPECT_THAT(ListFiles(folder.Path()),
+              ElementsAre("s1.m4a.tmp", "s4.m4a.tmp", "v2.mp4.tmp", "v2.vtt", "v3.vtt"));
 }
 
 TEST(OutputName, WritersThatRaceForANameEachGetOneOfTheirOwn) {

@@ -19,9 +19,10 @@ using testing::UnorderedElementsAre;
 
 class Host : public testing::Test {
  protected:
-  void Record(const char* seconds) {
+  void Record(const char* seconds) { Record(folder_.Path(), seconds); }
+  static void Record(const std::string& folder, const char* seconds) {
     const command_result_t result =
-        RunCommand({TARNEL_HOST, "record", folder_.Path(), "-s", seconds, "-p", "2"});
+        RunCommand({TARNEL_HOST, "record", folder, "-s", seconds, "-p", "2"});
     ASSERT_EQ(result.status, 0) << result.err;
   }
 
@@ -133,6 +134,65 @@ TEST_F(Host, FailsAndSaysWhereTheLogIsWhenAnErrorKeptTheRawFiles) {
   EXPECT_THAT(result.err, AllOf(HasSubstr("an error was logged in "),
                                 HasSubstr(".log, so the raw files were kept")));
   EXPECT_TRUE(std::filesystem::exists(media));
+}
+
+TEST_F(Host, AConversionWithoutTheCodecModuleNamesNoFile) {
+  Record("2");
+  // The program finds its module in the "lib" beside its own folder, and the codec module there.
+  const temp_folder_t installed;
+  const std::filesystem::path program = TARNEL_HOST;
+  std::filesystem::create_directories(installed / "bin");
+  std::filesystem::create_directories(installed / "lib");
+  std::filesystem::copy(program, installed / "bin/tarnel-host");
+  std::filesystem::copy(program.parent_path().parent_path() / "lib/tarnel.bundle",
+                        installed / "lib/tarnel.bundle");
+
+  const command_result_t lacking =
+      RunCommand({installed / "bin/tarnel-host", "convert", folder_.Path()});
+  EXPECT_EQ(lacking.status, 1);
+  EXPECT_THAT(lacking.err, HasSubstr("put qpk.bundle beside tarnel.bundle"));
+  EXPECT_THAT(lacking.out, Not(HasSubstr("Made ")));
+  EXPECT_THAT(ListFiles(folder_.Path()), UnorderedElementsAre("kelvoro_01.quex", "kelvoro_02.quex",
+                                                              "kelvoro_03.quex", "quexver.tag"));
+
+  const command_result_t converted = RunCommand({TARNEL_HOST, "convert", folder_.Path()});
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  EXPECT_THAT(converted.out, HasSubstr("Made " + folder_ / "video1.mp4"));
+  EXPECT_NEAR(ProbeMedia(folder_ / "video1.mp4").video.value().duration_ms, 2000, 80);
+}
+
+// While another conversion, which is then interrupted, and a recording write into the same folder.
+TEST_F(Host, AConversionMakesAndNamesOnlyItsOwnFilesInASharedFolder) {
+  const temp_folder_t other, shared;
+  Record("60");
+  Record(other.Path(), "2");
+  const auto exists = [&](const char* name) { return std::filesystem::exists(shared / name); };
+
+  process_t interrupted({TARNEL_HOST, "convert", "-k", folder_.Path(), "-o", shared.Path()});
+  ASSERT_TRUE(WaitUntil([&] { return exists("video1.mp4.tmp"); }));
+  process_t recorder({TARNEL_HOST, "record", shared.Path(), "--name", "live", "-s", "600"});
+  ASSERT_TRUE(WaitUntil([&] { return exists("live_kelvoro_01.quex"); }));
+  process_t converter({TARNEL_HOST, "convert", "-k", other.Path(), "-o", shared.Path()});
+  ASSERT_TRUE(WaitUntil([&] { return exists("video2.mp4.tmp"); }));
+  interrupted.Signal(SIGINT);
+
+  EXPECT_EQ(interrupted.Wait().status, 130);
+  const command_result_t converted = converter.Wait();
+  recorder.Signal(SIGINT);
+  EXPECT_EQ(recorder.Wait().status, 130);
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  const std::vector<std::string> own = {"Audio Record/audioAda02.m4a",
+                                        "Audio Record/audioBruno12.m4a", "audio2.m4a", "video2.mp4",
+                                        "video2.vtt"};
+  std::string made;
+  for (const std::string& name : own) made += "Made " + shared / name + "\n";
+  EXPECT_THAT(converted.out, EndsWith(made));
+  EXPECT_EQ(converted.out.find("Made "), converted.out.size() - made.size()) << converted.out;
+
+  std::vector<std::string> files = ListFiles(shared.Path());
+  std::erase_if(files, [](const std::string& name) { return name.starts_with("live_"); });
+  EXPECT_EQ(files, own);
+  EXPECT_NEAR(ProbeMedia(shared / "video2.mp4").video.value().duration_ms, 2000, 80);
 }
 
 TEST_F(Host, CtrlCEndsARecordingThatThenConverts) {

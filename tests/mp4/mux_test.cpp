@@ -301,7 +301,8 @@ TEST_F(Mp4Mux, GivesNoNameAfterAnAbortOrAFailureThatHasPassed) {
     EXPECT_EQ(KindOf(rig.Frame(0)), Kind::kIoError);
     EXPECT_EQ(SendDownstream(*rig.m4a.GetPort(1), QTN_MSG_ABORT, nullptr), kOk);
   }
-  EXPECT_THAT(Files(), ElementsAre("audio1.m4a.tmp", "video1.mp4.tmp"));
+  // The aborted file is gone; the one that failed waits for a later run to take it over.
+  EXPECT_THAT(Files(), ElementsAre("video1.mp4.tmp"));
 }
 
 TEST_F(Mp4Mux, ReportsAFileThatCannotBeOpened) {

@@ -48,7 +48,7 @@ conversion_t Convert(const std::string& folder, const convert_options_t& options
   });
   const result_t result =
       host.statuses.empty() ? Result(Kind::kNotReady) : host.statuses.back().result;
-  return {result, std::move(host.statuses)};
+  return {result, std::move(host.statuses), std::move(host.made)};
 }
 
 }  // namespace qTarnel

@@ -46,6 +46,7 @@ struct test_host_t : qtnIMsgCallBack {
   std::vector<std::string> reports;
   std::vector<result_t> record_codes;
   std::vector<convert_status_t> statuses;
+  std::vector<std::string> made;  // the paths of a conversion's files, as it reported them
   // The last block of each message, as a host that keeps only the pointers would, and a copy of its
   // payload as it was during the call.
   std::map<uint32_t, const msg_block_t*> last_blocks;
@@ -172,6 +173,7 @@ struct convert_options_t {
 struct conversion_t {
   result_t result = kOk;  // of `AddTask`, or the first failure reported
   std::vector<convert_status_t> statuses;
+  std::vector<std::string> made;
 };
 
 std::unique_ptr<qtnITarnel, interface_deleter_t> MakeConverter(

@@ -24,6 +24,8 @@ uint32_t test_host_t::OnMsg(uint32_t msg, void* block) {
   last_payloads[msg] = PayloadText(message);
   if (msg == QTN_MSG_REPORT) {
     reports.emplace_back(static_cast<const char*>(message.payload), message.length - 1);
+  } else if (msg == QTN_MSG_OUTPUT_FILE) {
+    made.emplace_back(static_cast<const name_record_t*>(message.payload)->text);
   } else if (message.kind == QTN_MSG_KIND_RECORD_STATUS) {
     record_codes.push_back(static_cast<record_status_t*>(message.payload)->code);
   } else {

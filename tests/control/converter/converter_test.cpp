@@ -133,7 +133,7 @@ TEST(StatusBoard, SharesTheProgressBetweenPassesAndHoldsBackTheEnd) {
   std::vector<int32_t> percents;
   const auto note = [&](int32_t percent, result_t result) {
     board.NoteProgress(percent, result);
-    const convert_status_t report = *board.TakeReport();
+    const convert_status_t report = board.TakeReport()->status;
     EXPECT_EQ(report.result, kOk);
     percents.push_back(report.percent);
   };
@@ -145,10 +145,16 @@ TEST(StatusBoard, SharesTheProgressBetweenPassesAndHoldsBackTheEnd) {
   note(255, kOk);
   EXPECT_THAT(percents, ElementsAre(20, 20, 50, 70, 99));
 
+  // Each file is told once, with the first report after its naming.
+  board.NoteOutputName({.path = "/talk/video1.mp4"});
+  EXPECT_THAT(board.TakeReport()->made, ElementsAre("/talk/video1.mp4"));
+  board.NoteOutputName({.path = "/talk/video1.vtt", .captions = true});
   board.EndFolder(Ending::kReadToEnd, kOk);
-  const convert_status_t last = *board.TakeReport();
-  EXPECT_EQ(last.percent, 100);
-  EXPECT_EQ(last.result, 358);
+  const status_board_t::report_t last = *board.TakeReport();
+  EXPECT_EQ(last.status.percent, 100);
+  EXPECT_EQ(last.status.result, 358);
+  EXPECT_STREQ(last.status.video_name.text, "video1.mp4");
+  EXPECT_THAT(last.made, ElementsAre("/talk/video1.vtt"));
   EXPECT_FALSE(board.TakeReport());
 }
 
