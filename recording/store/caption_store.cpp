@@ -4,7 +4,8 @@ namespace qTarnel {
 
 void caption_store_t::Add(int64_t time, uint32_t duration, std::string_view text) {
   const std::lock_guard lock(lock_);
-  if (captions_.contains(time) && time < INT64_MAX) ++time;
+  // Captions of one time keep the order they came in, each a millisecond after the one before.
+  while (captions_.contains(time) && time < INT64_MAX) ++time;
   captions_[time] = {std::string(text), duration};
 }
 

@@ -27,7 +27,7 @@ class caption_store_t : no_copy {
     caption_entry_t caption;
   };
 
-  // A caption whose time is taken goes 1 ms later, in place of any that is there.
+  // A caption whose time is taken goes to the next free millisecond after it.
   void Add(int64_t time, uint32_t duration, std::string_view text);
   // The earliest one.
   std::optional<taken_caption_t> TakeNext();
