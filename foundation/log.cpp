@@ -85,7 +85,7 @@ void LogError(const char* format, ...) {
 void LogNotice(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  qtn_log(kTraceLine, LogFlag::kNotice, format, arguments);
+  qtn_log(kTraceNotice, LogFlag::kNotice, format, arguments);
   va_end(arguments);
 }
 

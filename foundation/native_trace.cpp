@@ -37,6 +37,8 @@ std::string Prefix(uint32_t level) {
       return ThreadPrefix("ERROR");
     case kTraceLine:
       return TimeStamp() + " : ";
+    case kTraceNotice:
+      return TimeStamp() + " notice : ";
     default:
       return {};
   }

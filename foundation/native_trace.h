@@ -14,6 +14,9 @@ namespace qTarnel {
 // Trace levels beside the public ones.
 inline constexpr uint32_t kTraceHeader = 0x10000;  // written bare
 inline constexpr uint32_t kTraceLine = 0x20000;    // written after a time stamp
+// Like a line, and marked as a notice: what the run chose, at no loss to the meeting. A reader of
+// the log tells it from an error by the mark.
+inline constexpr uint32_t kTraceNotice = 0x40000;
 inline constexpr uint32_t kTraceAll = 0xFFFFFFFF;
 
 // A log file that moves on to a numbered successor when it is full. Any thread may write to it.

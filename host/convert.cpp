@@ -8,6 +8,7 @@
 #include "host/failure.h"
 #include "host/folder_watch.h"
 #include "host/interrupt.h"
+#include "host/preferences.h"
 #include "host/progress.h"
 
 namespace host {
@@ -81,24 +82,53 @@ std::vector<fs::path> RunConverter(const module_t& module, const convert_options
   return std::move(listener.made);
 }
 
-// An error in the log means that part of the meeting may be missing from what was made.
+// Tarnel would say only that the folder does not exist, or that it holds no raw files.
+void CheckIsRecording(const convert_options_t& options, const fs::path& folder) {
+  const std::string attempt = "convert " + folder.string();
+  std::error_code gone;
+  if (fs::exists(folder, gone) && !fs::is_directory(folder, gone)) {
+    throw failure_t(attempt, "it is a file, so give the folder that holds the raw files");
+  }
+  if (fs::exists(MediaFile(folder, options.name), gone)) return;
+  const std::string prefix = NamePrefix(options.name);
+  bool converted = false;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, gone)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(kMediaFileName)) return;  // another name's, which Tarnel points to
+    const fs::path extension = entry.path().extension();
+    converted |= (name.starts_with(prefix + "video") && extension == ".mp4") ||
+                 (name.starts_with(prefix + "audio") && extension == ".m4a");
+  }
+  if (converted) {
+    throw failure_t(attempt,
+                    "it was converted already and holds no raw files, so open the files "
+                    "it made");
+  }
+}
+
+// An error in the log means that part of the meeting may be missing from what was made. A notice
+// does not.
 void ExplainKeptRawFiles(const convert_options_t& options, const fs::path& folder,
                          const fs::path& output_folder, const std::vector<fs::path>& logs) {
-  if (!logs.empty()) {
+  if (const std::vector<fs::path> errors = WithErrors(logs); !errors.empty()) {
     throw failure_t("convert " + folder.string() + " without loss",
-                    "an error was logged in " + logs.front().string() +
+                    "an error was logged in " + errors.front().string() +
                         ", so the raw files were kept; see the log");
   }
   if (options.keep_raw_files || !fs::exists(MediaFile(folder, options.name))) return;
   if (!fs::equivalent(folder, output_folder)) {
     std::cout << "The raw files were kept, as always when the output goes to another folder.\n";
-  } else {
+  } else if (CleanTempIsOff()) {
     std::cout << "The raw files were kept, as the preference CleanTemp asks.\n";
+  } else {
+    std::cout << "The raw files were kept, as the files made could not take their usual names and "
+                 "took fallback names; a shorter --name or --suffix gives them theirs.\n";
   }
 }
 
 void ConvertFolder(const module_t& module, const convert_options_t& options,
                    const fs::path& folder) {
+  CheckIsRecording(options, folder);
   const bool elsewhere = !options.output_folder.empty();
   const fs::path output_folder = elsewhere ? PrepareFolder(options.output_folder) : folder;
   const folder_watch_t log_folder(LogFolder());
@@ -117,10 +147,6 @@ void ConvertFolder(const module_t& module, const convert_options_t& options,
 }  // namespace
 
 bool Convert(const module_t& module, const convert_options_t& options) {
-  if (options.folders.size() > 1 && !options.output_folder.empty()) {
-    throw failure_t("convert several recordings into one folder",
-                    "their files would replace each other, so convert each with its own --suffix");
-  }
   bool all_converted = true;
   for (const std::string& folder : options.folders) {
     try {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace host {
@@ -43,6 +44,27 @@ std::chrono::seconds folder_watch_t::Standstill() const {
 fs::path LogFolder() {
   const char* home = std::getenv("HOME");
   return fs::path(home != nullptr ? home : "") / "Library/Logs/DiagnosticReports";
+}
+
+namespace {
+
+// Past its header, each line of a log is a time stamp, " : " and the text, or for a notice the time
+// stamp, " notice : " and the text.
+bool HoldsAnError(const fs::path& log) {
+  std::ifstream file(log);
+  for (std::string line; std::getline(file, line);) {
+    const size_t text = line.find(" : ");
+    if (line.starts_with("task ") || text == std::string::npos) continue;
+    if (!std::string_view(line).substr(0, text).ends_with(" notice")) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<fs::path> WithErrors(std::vector<fs::path> logs) {
+  std::erase_if(logs, [](const fs::path& log) { return !HoldsAnError(log); });
+  return logs;
 }
 
 std::vector<fs::path> OwnLogs(std::vector<fs::path> logs) {

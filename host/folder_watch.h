@@ -29,5 +29,8 @@ class folder_watch_t {
 std::filesystem::path LogFolder();
 // Those of the logs that this process wrote.
 std::vector<std::filesystem::path> OwnLogs(std::vector<std::filesystem::path> logs);
+// Those that hold an error. A notice, marked as one, says what the conversion chose, and lost
+// nothing.
+std::vector<std::filesystem::path> WithErrors(std::vector<std::filesystem::path> logs);
 
 }  // namespace host

@@ -60,9 +60,13 @@ fs::path PrepareFolder(const fs::path& folder) {
   return fs::absolute(folder);
 }
 
-fs::path MediaFile(const fs::path& folder, std::string name) {
+fs::path MediaFile(const fs::path& folder, const std::string& name) {
+  return folder / (NamePrefix(name) + std::string(kMediaFileName));
+}
+
+std::string NamePrefix(std::string name) {
   std::ranges::replace(name, '/', '_');
-  return folder / ((name.empty() ? "" : name + '_') + "kelvoro_01.quex");
+  return name.empty() ? "" : name + '_';
 }
 
 }  // namespace host

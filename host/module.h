@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "tarnel/tarnel.h"
 
@@ -33,6 +34,9 @@ qtnPathInfo PathInfo(const std::string& text);
 std::filesystem::path PrepareFolder(const std::filesystem::path& folder);
 
 // The raw file that holds a recording's media.
-std::filesystem::path MediaFile(const std::filesystem::path& folder, std::string name);
+inline constexpr std::string_view kMediaFileName = "kelvoro_01.quex";
+std::filesystem::path MediaFile(const std::filesystem::path& folder, const std::string& name);
+// What the names of a recording's files begin with, raw files and outputs alike.
+std::string NamePrefix(std::string name);
 
 }  // namespace host

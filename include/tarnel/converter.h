@@ -39,6 +39,11 @@ enum qtnConvertSetId : int32_t {
 
 enum qtnConvertGetId : int32_t {
   // Says in the qtnPathInfo whether its folder is converted, and answers with the video's path.
+  // It knows a folder as converted only by the files of earlier versions: a single output file
+  // "Quex-<the folder's name>.mp4", or a playlist "playback.m3u" or "quex.m3u" whose files all
+  // exist, answered as "quex_0.mp4". The files that conversions make now, "video1.mp4" and the
+  // rest, count for nothing: such a folder reads as ready (0) while it holds raw files, and as
+  // neither (-1, 614) once they are gone.
   QTN_CONVERT_GET_FOLDER_STATE = 7,
 };
 
@@ -77,7 +82,9 @@ class qtnITarnel {
   virtual uint32_t Uninit() = 0;
 
   // Queues a folder, unless it is queued already. `name` is the one that the recording was given,
-  // if any. Fails with kind 155, and changes nothing, when either folder does not exist.
+  // if any. A null or empty folder or output folder stands for the one of the AddTask before, so
+  // give the output folder each time. Fails with kind 155, and changes nothing, when either folder
+  // does not exist, or is left out with none before it.
   virtual uint32_t AddTask(qtnTaskOption* option, qtnPathInfo* folder, qtnPathInfo* name,
                            qtnPathInfo* output_folder) = 0;
   // Queues an unnamed recording, to be converted into its own folder.

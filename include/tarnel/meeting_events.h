@@ -39,11 +39,15 @@ using qtnVideoMaskInfo = qtnUserInfo;
 inline constexpr int32_t QTN_MAX_CAPTION_LENGTH = 512;
 
 // The record need only reach as far as its text's NUL. A longer text, in a longer record, is cut.
+// Captions of one time follow each other a millisecond apart, in the order they were set. A caption
+// lasts at most 65535 ms: a longer one is kept, and cut to that. The text is plain: '&', '<' and
+// '>' reach the WebVTT file as "&amp;", "&lt;" and "&gt;", and its blank lines are left out, as
+// is its last line end, since a blank line would end the cue.
 struct qtnCaptionInfo {
   int64_t time;
-  uint32_t duration;  // ms, up to 65535
+  uint32_t duration;  // ms
   int32_t length;
-  char text[QTN_MAX_CAPTION_LENGTH + 1];  // UTF-8
+  char text[QTN_MAX_CAPTION_LENGTH + 1];  // UTF-8; lines end in "\n", "\r" or "\r\n"
 };
 static_assert(offsetof(qtnCaptionInfo, length) == 12 && offsetof(qtnCaptionInfo, text) == 16);
 

@@ -108,9 +108,13 @@ class qtnIMediaRecord {
  public:
   virtual ~qtnIMediaRecord() = default;
 
-  // Opens the raw files, appending when the folder already holds them.
+  // Opens the raw files, appending when the folder already holds them. Fails with kind 155 when no
+  // folder was set, 117 or 151 when a raw file cannot be created, 121 when it cannot be written,
+  // and 177 when another recorder, in this process or another, records into the folder under the
+  // same name.
   virtual uint32_t Start(qtnStartInfo* info) = 0;
-  // Writes what is queued, closes the raw files and tags them. Fails when any of that failed.
+  // Writes what is queued, closes the raw files and tags them. Fails when any of that failed: 121
+  // or 157 when a write failed, 151 when the tag file cannot be opened.
   virtual uint32_t Stop(qtnStartInfo* info) = 0;
   // The time between a Pause and its Resume is left out of the converted files.
   virtual uint32_t Pause(qtnStartInfo* info) = 0;
@@ -124,10 +128,13 @@ class qtnIMediaRecord {
   virtual uint32_t Poll() = 0;
 
   // Copies and queues the sample, and never waits for the disk. Fails with kind 171 for a channel
-  // that was not added and with kind 170 when its queue is full; does nothing unless recording.
+  // that was not added or found no room, or a type of QTN_MEDIA_OTHER that names no stream; 167
+  // for a type outside qtnMediaType; 170 when its queue is full. Does nothing unless recording.
   virtual uint32_t PushSample(qtnSampleInfo* sample) = 0;
 
-  // Unknown ids and null values are ignored.
+  // Unknown ids and null values are ignored. Fails when the value is refused: kind 155 for a
+  // folder that does not exist, 165 for a layout or channel table without its tiles, 168 for an
+  // empty sample table, 118 when memory for a picture runs out, and 170 when a queue is full.
   virtual uint32_t Set(int32_t id, void* value) = 0;
   virtual uint32_t Get(int32_t id, void* value) = 0;
   virtual uint32_t Reserved() = 0;

@@ -72,6 +72,7 @@ struct event_record_t {
   EventCode Code() const { return static_cast<EventCode>(High(code_word)); }
   bool IsEvent(EventCode code) const { return kind == kEventChunk && Code() == code; }
   // A caption's duration, or in a layout's first tile the number of its tiles.
+  static constexpr uint32_t kLargestCodeValue = UINT16_MAX;
   uint16_t CodeValue() const { return static_cast<uint16_t>(code_word); }
   void SetCode(EventCode code, uint32_t code_value = 0) {
     code_word = Pack(static_cast<uint16_t>(code), code_value);

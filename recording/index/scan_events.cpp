@@ -136,7 +136,9 @@ void scan_pass_t::NameEvent(const event_record_t& chunk, bytes_t payload) {
 
 void scan_pass_t::CaptionEvent(const event_record_t& chunk, bytes_t payload) {
   if (chunk.payload_kind != PayloadKind::kCaption || payload.empty()) return;
-  segment_.captions[chunk.time] = {std::string(AsText(payload)), chunk.CodeValue()};
+  // The writer may have taken one caption of a time before the next came, and so written both at
+  // that time.
+  PlaceCaption(segment_.captions, chunk.time, {std::string(AsText(payload)), chunk.CodeValue()});
 }
 
 void scan_pass_t::ControlEvent(const event_record_t& chunk) {

@@ -20,6 +20,10 @@ struct caption_entry_t {
 // By their start times.
 using caption_map_t = std::map<int64_t, caption_entry_t>;
 
+// Puts a caption at its time or, when that is taken, at the next free millisecond after it, so that
+// captions of one time keep the order they came in.
+void PlaceCaption(caption_map_t& captions, int64_t time, caption_entry_t caption);
+
 class caption_store_t : no_copy {
  public:
   struct taken_caption_t {
@@ -27,7 +31,8 @@ class caption_store_t : no_copy {
     caption_entry_t caption;
   };
 
-  // A caption whose time is taken goes 1 ms later, in place of any that is there.
+  // As PlaceCaption. One taken out already has freed its time, so the reader of the event file
+  // places them again.
   void Add(int64_t time, uint32_t duration, std::string_view text);
   // The earliest one.
   std::optional<taken_caption_t> TakeNext();

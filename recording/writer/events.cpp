@@ -180,9 +180,11 @@ event_t EventOf(const channel_info_mgr_t::taken_entry_t& taken) {
   return event;
 }
 
+// A longer caption would lose its duration's high bits, and with them most often the whole caption.
 event_t EventOf(const caption_store_t::taken_caption_t& taken) {
   event_record_t header = {.kind = kEventChunk, .time = taken.time};
-  header.SetCode(EventCode::kCaption, taken.caption.duration);
+  header.SetCode(EventCode::kCaption,
+                 std::min(taken.caption.duration, event_record_t::kLargestCodeValue));
   return EventWithPayload(header, PayloadKind::kCaption, TextBytes(taken.caption.text));
 }
 

@@ -253,6 +253,33 @@ TEST(Conversion, AStartWithoutMediaDoesNotCostTheRestOfTheMeeting) {
   EXPECT_THAT(ReadFile(meeting.Folder() + "video2.vtt"), HasSubstr("00:00:00.040 --> "));
 }
 
+// Captions of one time come a millisecond apart, and one too long for the event file is cut.
+TEST(Conversion, EveryCaptionReachesTheWebVttFileInTheOrderGiven) {
+  test_meeting_t meeting;
+  meeting.Start();
+  ShowAnn(meeting);
+  meeting.Play(40);
+  for (const char* text : {"one", "two", "three"}) meeting.Caption(text, 500);
+  meeting.Play(1000);
+  for (const char* text : {"a", "b", "c", "d"}) meeting.Caption(text, 200);
+  meeting.Play(1000);
+  meeting.Caption("long", 70'000);
+  meeting.Play(66'000);
+  meeting.Stop();
+
+  EXPECT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadFile(meeting.Folder() + "video1.vtt"),
+            "WEBVTT\n\n\n"
+            "00:00:00.040 --> 00:00:00.540\none\n\n"
+            "00:00:00.041 --> 00:00:00.541\ntwo\n\n"
+            "00:00:00.042 --> 00:00:00.542\nthree\n\n"
+            "00:00:01.040 --> 00:00:01.240\na\n\n"
+            "00:00:01.041 --> 00:00:01.241\nb\n\n"
+            "00:00:01.042 --> 00:00:01.242\nc\n\n"
+            "00:00:01.043 --> 00:00:01.243\nd\n\n"
+            "00:00:02.040 --> 00:01:07.575\nlong\n\n");
+}
+
 // Something done to a finished recording, or to the way it is converted.
 struct mishap_t {
   const char* what;

@@ -18,7 +18,7 @@ struct failing_body_t : runable_if {
   void Run() override { LogError("[T%d]", 1); }
 };
 
-TEST(Log, TheFirstLineOfARunCreatesItsFile) {
+TEST(Log, TheFirstLineOfARunCreatesItsFileAndANoticeIsMarkedAsOne) {
   LogError("outside any run");
   const auto logger = std::make_shared<task_logger_t>();
   const current_logger_scope_t scope(logger);
@@ -29,11 +29,14 @@ TEST(Log, TheFirstLineOfARunCreatesItsFile) {
   EXPECT_FALSE(logger->Has(LogFlag::kError));
   EXPECT_THAT(ListFiles(GetDiagnosticReportsDir()),
               ElementsAre(MatchesRegex("dwrcrash_xcodeerror_[0-9]{8}_[0-9]{5}_[0-9]+\\.log")));
+  LogError("[T%d]", 3);
   const std::string log = ReadLogs();
   const size_t text = log.find('x');
   EXPECT_THAT(log.substr(0, text),
-              MatchesRegex("task 2-[0-9.]+: /out/\n../../.... ..:..:..:... : "));
-  EXPECT_EQ(log.substr(text), std::string(2046, 'x') + '\n');
+              MatchesRegex("task 2-[0-9.]+: /out/\n../../.... ..:..:..:... notice : "));
+  const size_t error = log.find('\n', text) + 1;
+  EXPECT_EQ(log.substr(text, error - text), std::string(2046, 'x') + '\n');
+  EXPECT_THAT(log.substr(error), MatchesRegex("../../.... ..:..:..:... : \\[T3\\]\n"));
 }
 
 TEST(Log, AnErrorMarksTheRunThatStartedItsThreadAndNoOther) {

@@ -5,6 +5,7 @@
 
 #include "tests/support/command.h"
 #include "tests/support/media_probe.h"
+#include "tests/support/meeting.h"
 #include "tests/support/waiting.h"
 
 namespace qTarnel {
@@ -70,8 +71,10 @@ TEST_F(Host, ASecondMeetingInTheFolderLeavesTheFirstOneWhole) {
 
 TEST_F(Host, ExplainsEachFailureInOneSentence) {
   Record("2");
-  const temp_folder_t empty, damaged;
+  const temp_folder_t empty, damaged, converted;
   std::filesystem::copy(folder_.Path(), damaged.Path());
+  std::filesystem::copy(folder_.Path(), converted.Path());
+  ASSERT_EQ(RunCommand({TARNEL_HOST, "convert", converted.Path()}).status, 0);
   const std::string events = damaged / "kelvoro_02.quex";
   WriteFile(events, std::string(ReadFile(events).size(), '\0'));
   const std::string media = folder_ / "kelvoro_01.quex";
@@ -85,6 +88,13 @@ TEST_F(Host, ExplainsEachFailureInOneSentence) {
        "the raw files are damaged, so keep them and report the code (code 176, 0x27500B0)"},
       {{"convert", folder_.Path(), "-o", media + "/below"}, "so choose another folder"},
       {{"record", folder_.Path()}, "give another --name"},
+      {{"convert", media}, "it is a file, so give the folder that holds the raw files"},
+      {{"convert", converted.Path()},
+       "it was converted already and holds no raw files, so open the files it made"},
+      {{"record", empty.Path(), "-s", "abc"},
+       "Cannot record: --seconds abc is not a whole number, so give one from 2 to 86400"},
+      {{"record", empty.Path(), "-p", "50"}, "--participants 50 is out of range, so give 2 to 49"},
+      {{"play", "x"}, "Cannot play: there is no such command, so give record or convert"},
   };
   for (auto [arguments, ending] : cases) {
     arguments.insert(arguments.begin(), TARNEL_HOST);
@@ -108,9 +118,12 @@ TEST_F(Host, SaysWhyItKeptTheRawFilesOfACleanConversion) {
        "The raw files were kept, as always when the output goes to another folder.\n"},
       {{"env", clean_temp_off, TARNEL_HOST, "convert", folder_.Path()},
        "The raw files were kept, as the preference CleanTemp asks.\n"},
+      {{TARNEL_HOST, "convert", folder_.Path(), "--suffix", std::string(250, 'x')},
+       "The raw files were kept, as the files made could not take their usual names and took "
+       "fallback names; a shorter --name or --suffix gives them theirs.\n"},
   };
   // Each conversion of the kept raw files into their folder makes files of its own.
-  const char* const captions[] = {"video1.vtt\n", "video1.vtt\n", "video2.vtt\n"};
+  const char* const captions[] = {"video1.vtt\n", "video1.vtt\n", "video2.vtt\n", "quex_0.vtt\n"};
   for (size_t index = 0; index < std::size(cases); ++index) {
     const auto& [arguments, explanation] = cases[index];
     const command_result_t result = RunCommand(arguments);
@@ -120,6 +133,53 @@ TEST_F(Host, SaysWhyItKeptTheRawFilesOfACleanConversion) {
   }
   EXPECT_EQ(RunCommand({TARNEL_HOST, "convert", folder_.Path()}).status, 0);
   EXPECT_THAT(ListFiles(folder_.Path()), Not(Contains("kelvoro_01.quex")));
+}
+
+TEST_F(Host, ConvertsSeveralRecordingsIntoOneFolder) {
+  const temp_folder_t second;
+  Record("2");
+  Record(second.Path(), "2");
+  for (const std::string suffix : {"", "_s"}) {
+    SCOPED_TRACE(suffix);
+    const temp_folder_t output;
+    std::vector<std::string> arguments = {TARNEL_HOST,   "convert", folder_.Path(),
+                                          second.Path(), "-o",      output.Path()};
+    if (!suffix.empty()) arguments.insert(arguments.end(), {"--suffix", suffix});
+    const command_result_t result = RunCommand(arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+
+    std::vector<std::string> made = ListFiles(output.Path());
+    EXPECT_EQ(
+        std::erase_if(
+            made, [](const std::string& name) { return name.starts_with("Audio Record/audio"); }),
+        4);
+    const auto name = [&](const char* stem) { return stem + suffix; };
+    EXPECT_THAT(made, UnorderedElementsAre(name("audio1") + ".m4a", name("audio2") + ".m4a",
+                                           name("video1") + ".mp4", name("video2") + ".mp4",
+                                           name("video1") + ".vtt", name("video2") + ".vtt"));
+    for (const char* video : {"video1", "video2"}) {
+      EXPECT_NEAR(ProbeMedia(output / (name(video) + ".mp4")).video.value().duration_ms, 2000, 80);
+    }
+  }
+}
+
+// A notice says what the conversion chose, and keeps nothing.
+TEST_F(Host, AMeetingWithCamerasAndNoSoundConvertsWhole) {
+  {
+    test_meeting_t meeting("", folder_.Path());
+    meeting.SetTone(QTN_MIXED_AUDIO, std::nullopt);
+    meeting.Start();
+    meeting.AddCamera(ChannelOf(1), ColourClip(0xFF0000));
+    meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(ChannelOf(1))});
+    meeting.Play(1000);
+    meeting.Stop();
+  }
+  const command_result_t result = RunCommand({TARNEL_HOST, "convert", folder_.Path()});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_THAT(result.out, EndsWith("Made " + folder_ / "video1.mp4\n"));
+  EXPECT_THAT(ListFiles(folder_.Path()), UnorderedElementsAre("video1.mp4"));
+  EXPECT_THAT(ReadLogs(), HasSubstr(" notice : [M385]:NoSampleSoNoFile.\n"));
 }
 
 TEST_F(Host, FailsAndSaysWhereTheLogIsWhenAnErrorKeptTheRawFiles) {

@@ -102,6 +102,7 @@ TEST(Converter, TellsWhetherAFolderIsConverted) {
       {{"Quex-Talk.mp4", "audio_only.m4a"}, 100, kOk, "Quex-Talk.mp4"},
       {{"playback.m3u", "part1.mp4", "audio_only_2.m4a"}, 100, 614, "quex_0.mp4"},
       {{"playback.m3u"}, -1, 614, ""},
+      {{"video1.mp4", "audio1.m4a", "video1.vtt"}, -1, 614, ""},
   };
   test_host_t host;
   const auto converter = MakeConverter(host);

@@ -227,6 +227,7 @@ TEST_F(Recorder, EventsAreExactToTheWord) {
   Set(QTN_RECORD_SET_USER_INFO, user);
   Set(QTN_RECORD_SET_USER_INFO_ENDED, user);
   Set(QTN_RECORD_SET_VIDEO_MASK, user);
+  // Too long for the 16 bits of its event: it lasts as long as they can say.
   Set(QTN_RECORD_SET_CAPTION, qtnCaptionInfo{105, 0x10020, 2, "Hi"});
   Set(QTN_RECORD_SET_MEETING_INFO, qtnMeetingInfo{106, "topic", 3, 6});
   Set(QTN_RECORD_SET_FLASH_DETECT, qtnFlashDetectInfo{107, 1, kAnn, 6});
@@ -259,7 +260,7 @@ TEST_F(Recorder, EventsAreExactToTheWord) {
                                           "6 8 1 0 1024 0x90010 104 0 1 2 3 4 0x10060000 1 2 8 BM",
                                           "6 8 1 0 1024 0 104 0 0 0 0 0 0x100b0000 0 0 8",
                                           "0 8 0 0 -28 1 104 0 0 0 0 0 0x10110000 0 2 0x20000 BM",
-                                          "0 8 0 0 0 0 105 0 0 0 0 0 0x10070020 0 2 2 Hi",
+                                          "0 8 0 0 0 0 105 0 0 0 0 0 0x1007ffff 0 2 2 Hi",
                                           "6 8 0 0 0 0 106 0 0 0 0 0 0x100f0000 0 3 0x10000 top",
                                           "6 8 0 0 1024 1 107 0 0 0 0 0 0x100e0000 0 0 0",
                                           "0 8 0x3f000000 0 0 1 108 0 0 0 0 0 0x10100000 0 0 0",

@@ -24,17 +24,20 @@ int main(int argc, char** argv) {
   qtnIMediaRecord* recorder = nullptr;
   LOOK_UP(CreateMediaRecordInterface)(&recorder);
   recorder->Set(QTN_RECORD_SET_FOLDER, &folder);
-  qtnStartInfo now = {.time = 1000};
+  // Zeroed first: hosts build with -Wextra, which wants every field of an initializer list.
+  qtnStartInfo now = {};
+  now.time = 1000;
   recorder->Start(&now);
   int16_t pcm[480] = {};
   audio_side_info_t side = {.sample_rate = 48000, .participant = QTN_MIXED_AUDIO, .channels = 1};
   for (; now.time < 2000; now.time += 10) {
-    qtnSampleInfo sample = {.data = pcm,
-                            .length = sizeof(pcm),
-                            .time = now.time,
-                            .type = QTN_MEDIA_PCM,
-                            .side_info = &side,
-                            .side_length = sizeof(side)};
+    qtnSampleInfo sample = {};
+    sample.data = pcm;
+    sample.length = sizeof(pcm);
+    sample.time = now.time;
+    sample.type = QTN_MEDIA_PCM;
+    sample.side_info = &side;
+    sample.side_length = sizeof(side);
     recorder->PushSample(&sample);
   }
   if (qTarnel::Failed(recorder->Stop(&now))) return 1;

@@ -64,6 +64,21 @@ TEST(IndexScan, ASettingRepeatsTheLayoutOnlyWhenItChanges) {
   EXPECT_EQ(script.Segment().flags, kSegmentFitsShare);
 }
 
+// The writer frees a time as it takes a caption, so the next of that time may come at it too.
+TEST(IndexScan, CaptionsOfOneTimeKeepTheOrderOfTheFile) {
+  scanned_script_t script;
+  script.Layout(1000, QTN_LAYOUT_SPEAKER, CameraColumn(1));
+  for (const char* text : {"a", "b", "c"}) Caption(script, 1040, text);
+  Caption(script, 1041, "d");
+  script.Marker(kSegmentEndMarker, 9000);
+
+  std::vector<std::pair<int64_t, std::string>> captions;
+  for (const auto& [time, caption] : script.Segment().captions)
+    captions.emplace_back(time, caption.text);
+  EXPECT_THAT(captions, ElementsAre(std::pair(1040, "a"), std::pair(1041, "b"),
+                                    std::pair(1042, "c"), std::pair(1043, "d")));
+}
+
 TEST(IndexScan, APauseContinuesASegmentAndAStopEndsIt) {
   scanned_script_t script;
   script.Layout(1000, QTN_LAYOUT_GALLERY, CameraColumn(2));

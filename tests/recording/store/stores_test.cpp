@@ -149,16 +149,18 @@ TEST(ChannelStore, RefusesAPictureOutsideItsTileAndLogsTenOfThem) {
   EXPECT_EQ(std::ranges::count(log, '*'), 10);
 }
 
-TEST(CaptionStore, AThirdCaptionOfOneTimeReplacesTheSecond) {
+TEST(CaptionStore, CaptionsOfOneTimeKeepTheirOrderEachAtTheNextFreeMillisecond) {
   caption_store_t store;
-  for (const char* text : {"one", "two", "three"}) store.Add(1000, 70, text);
+  store.Add(1002, 60, "later");
+  for (const char* text : {"one", "two", "three", "four"}) store.Add(1000, 70, text);
   store.Add(900, 80, "earlier");
   std::vector<std::tuple<int64_t, uint32_t, std::string>> taken;
   while (const auto next = store.TakeNext()) {
     taken.emplace_back(next->time, next->caption.duration, next->caption.text);
   }
   EXPECT_THAT(taken, ElementsAre(std::tuple(900, 80, "earlier"), std::tuple(1000, 70, "one"),
-                                 std::tuple(1001, 70, "three")));
+                                 std::tuple(1001, 70, "two"), std::tuple(1002, 60, "later"),
+                                 std::tuple(1003, 70, "three"), std::tuple(1004, 70, "four")));
 }
 
 std::unique_ptr<videomask_unit_t> Mask(std::string bytes) {
