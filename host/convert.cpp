@@ -40,10 +40,12 @@ uint32_t Configure(qtnITarnel& converter, const convert_options_t& options, cons
                    const fs::path& output_folder) {
   int32_t keep = options.keep_raw_files;
   int32_t skip = options.skip_verification;
+  int32_t report_files = 1;
   qtnPathInfo suffix = PathInfo(options.suffix);
   converter.Set(QTN_CONVERT_SET_KEEP_RAW_FILES, &keep);
   converter.Set(QTN_CONVERT_SET_SKIP_VERIFICATION, &skip);
   converter.Set(QTN_CONVERT_SET_NAME_SUFFIX, &suffix);
+  converter.Set(QTN_CONVERT_SET_REPORT_FILES, &report_files);
 
   qtnTaskOption task = QTN_DEFAULT_TASK_OPTION;
   qtnPathInfo source = PathInfo(folder);

@@ -117,7 +117,10 @@ msg_block_t* qtnCTarnelImpl::KeepReport() {
   sent_status_ = report->status;
   sent_block_ = {QTN_MSG_KIND_CONVERT_STATUS, &sent_status_, sizeof(sent_status_)};
   sent_made_.clear();
-  for (const std::string& path : report->made) sent_made_.push_back(MakeNameRecord(path));
+  // A host that did not ask for them may take any message but the report text for a status.
+  if (report_files_) {
+    for (const std::string& path : report->made) sent_made_.push_back(MakeNameRecord(path));
+  }
   sent_made_blocks_.clear();
   for (name_record_t& made : sent_made_) {
     sent_made_blocks_.push_back({QTN_MSG_KIND_OUTPUT_NAME, &made, sizeof(made)});
@@ -156,6 +159,9 @@ result_t qtnCTarnelImpl::SetOption(int32_t id, void* value) {
       return kOk;
     case QTN_CONVERT_SET_MERGE_IDENTITIES:
       identity_option_ = *static_cast<int32_t*>(value);
+      return kOk;
+    case QTN_CONVERT_SET_REPORT_FILES:
+      report_files_ = *static_cast<int32_t*>(value) != 0;
       return kOk;
     default:
       return Result(Kind::kNotAvailable);

@@ -85,6 +85,7 @@ class qtnCTarnelImpl : public qtnITarnel, public qtnIMsgCallBack, runable_if, no
   std::map<std::string, folder_settings_t> tasks_;  // by recording folder
   bool skip_verification_ = false;
   int32_t identity_option_ = 0;
+  bool report_files_ = false;  // sends each named file's path before a report
   qtnIMsgCallBack* host_ = nullptr;
   interval_timer_t poll_timer_;
   bool initialised_ = false;

@@ -19,9 +19,10 @@
 // lost: when several folders end between two polls, the next polls report them one each, in order.
 // A success is repeated until there is another folder to report on.
 //
-// Before a report, a poll sends QTN_MSG_OUTPUT_FILE once for each file of that folder that got its
-// final name since the last report: the MP4, M4A and WebVTT files and the participants' files. No
-// other file in the output folder is the conversion's, whoever else writes there.
+// With QTN_CONVERT_SET_REPORT_FILES, before a report, a poll sends QTN_MSG_OUTPUT_FILE once for
+// each file of that folder that got its final name since the last report: the MP4, M4A and WebVTT
+// files and the participants' files. No other file in the output folder is the conversion's,
+// whoever else writes there.
 #pragma once
 
 #include "tarnel/callbacks.h"
@@ -35,6 +36,7 @@ enum qtnConvertSetId : int32_t {
   QTN_CONVERT_SET_SKIP_VERIFICATION = 209,  // int32_t: non-zero, until the next Uninit
   QTN_CONVERT_SET_NAME_SUFFIX = 212,        // qtnPathInfo: goes after each output file's number
   QTN_CONVERT_SET_MERGE_IDENTITIES = 214,   // int32_t: non-zero joins channels of one user id
+  QTN_CONVERT_SET_REPORT_FILES = 215,       // int32_t: non-zero sends QTN_MSG_OUTPUT_FILE
 };
 
 enum qtnConvertGetId : int32_t {

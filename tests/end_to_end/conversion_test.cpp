@@ -524,6 +524,33 @@ TEST(Conversion, ANameInUseMovesAllOfTheMeetingsFilesToTheNextNumber) {
   }
 }
 
+// A host of an older build may take any message but the report text for a status block.
+TEST(Conversion, NamesItsFilesToTheHostOnlyWhenAsked) {
+  test_meeting_t meeting;
+  RecordShortMeeting(meeting);
+  for (const int32_t asked : {1, 0}) {
+    SCOPED_TRACE(asked);
+    const temp_folder_t folder;
+    fs::copy(meeting.Folder(), folder.Path());
+    convert_options_t options;
+    options.configure = [&](qtnITarnel& converter) {
+      int32_t value = asked;
+      EXPECT_EQ(converter.Set(QTN_CONVERT_SET_REPORT_FILES, &value), kOk);
+    };
+
+    const conversion_t conversion = Convert(folder.Path(), options);
+    EXPECT_EQ(conversion.result, kOk);
+    std::vector<std::string> named;
+    for (const std::string& path : conversion.made)
+      named.push_back(path.substr(folder.Path().size()));
+    if (asked != 0) {
+      EXPECT_THAT(named, testing::UnorderedElementsAreArray(ListFiles(folder.Path())));
+    } else {
+      EXPECT_THAT(named, testing::IsEmpty());
+    }
+  }
+}
+
 TEST(Conversion, KeepsTheRawFilesWhenTheDiskFills) {
   test_meeting_t meeting;
   RecordShortMeeting(meeting, 1000);

@@ -12,6 +12,8 @@ std::unique_ptr<qtnITarnel, interface_deleter_t> MakeConverter(test_host_t& host
   qtnITarnel* converter = nullptr;
   EXPECT_EQ(create(&converter), kOk);
   EXPECT_EQ(converter->Set(QTN_CONVERT_SET_CALLBACK, static_cast<qtnIMsgCallBack*>(&host)), kOk);
+  int32_t report_files = 1;
+  EXPECT_EQ(converter->Set(QTN_CONVERT_SET_REPORT_FILES, &report_files), kOk);
   return std::unique_ptr<qtnITarnel, interface_deleter_t>(converter);
 }
 
