@@ -29,6 +29,7 @@ scan_pass_t::scan_pass_t(const targets_t& targets, int64_t earliest)
 void scan_pass_t::Take(event_record_t chunk, bytes_t payload) {
   if (chunk.IsEvent(EventCode::kTimeMark) && chunk.size_word == kClockSetBackMark) {
     clock_set_back_ += chunk.value;
+    to_.scan.clock_steps.push_back(chunk.value);
     return;
   }
   if (chunk.time > 0) chunk.time += clock_set_back_;

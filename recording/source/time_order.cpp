@@ -166,8 +166,14 @@ bool time_order_t::IsSameStep(int64_t measured, int64_t step) {
   return std::abs(measured - step) <= std::max(kLeastStepMs, step / 4);
 }
 
-// All of the host's channels take the same step, which the meeting's sound measures for all.
+// All of the host's channels take the same step, which the meeting's sound measures for all. The
+// recorder measured it on the sound as it was pushed, before the writer and the reader could mix
+// the channels' records around it, and its measure is taken where the two agree.
 void time_order_t::AddStep(int64_t step, int64_t time, channel_clock_t& measured_by) {
+  const std::vector<int64_t>& recorded = readers_.Index().ClockSteps();
+  if (recorded_steps_ < recorded.size() && IsSameStep(step, recorded[recorded_steps_])) {
+    step = recorded[recorded_steps_++];
+  }
   LogNotice("[S%d]:%" PRId64 ",%" PRId64, 612, time, step);
   steps_.push_back(step);
   for (auto& [channel, clock] : clocks_) {

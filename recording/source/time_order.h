@@ -121,6 +121,7 @@ class time_order_t : no_copy {
   int64_t sound_sequence_ = 0;           // of its last record
   std::map<int32_t, channel_clock_t> clocks_;
   std::vector<int64_t> steps_;      // by which the host's clock was set back, since the last marker
+  size_t recorded_steps_ = 0;       // of the index's that steps have taken
   std::optional<result_t> marker_;  // waits for all that is held to go out first
   int64_t marker_time_ = 0;
   std::optional<result_t> end_;  // of the file
