@@ -1,6 +1,10 @@
 #include "control/recorder/sample_path.h"
 
+#include <algorithm>
 #include <array>
+
+#include "recording/format/event_record.h"
+#include "recording/writer/render_params.h"
 
 namespace qTarnel {
 namespace {
@@ -26,6 +30,7 @@ void sample_path_t::Restart(uint32_t start_flags) {
   const std::lock_guard lock(lock_);
   separate_audio_ = (start_flags & QTN_START_SEPARATE_AUDIO) != 0;
   if ((start_flags & QTN_START_RESUME) == 0) counts_.mixed_frames = 0;
+  host_clock_ = clock_follower_t(kLeastSoundStepMs);
 }
 
 void sample_path_t::Open(qtnINode& node) {
@@ -81,6 +86,7 @@ result_t sample_path_t::PushAsItIs(qtnSampleInfo& record) {
     const auto side = LoadPrefix<audio_side_info_t>(side_bytes);
     if (side.participant != QTN_MIXED_AUDIO) return PushParticipantAudio(record, side.participant);
     ++counts_.mixed_frames;
+    NoteClockStep(record);
     PushFrameClock(record, side);
   }
   Wrap(record, 0);
@@ -106,6 +112,15 @@ void sample_path_t::PushFrameClock(const qtnSampleInfo& mixed, audio_side_info_t
   clock.side_length = sizeof(clock_side);
   clock.meeting = 0;
   PushAudioCopy(clock);
+}
+
+void sample_path_t::NoteClockStep(const qtnSampleInfo& mixed) {
+  const std::optional<int64_t> step = host_clock_.Follow(mixed.time);
+  if (!step) return;
+  time_mark_t mark = {.time = mixed.time,
+                      .flags = kClockSetBackMark,
+                      .step_ms = static_cast<uint32_t>(std::min<int64_t>(*step, UINT32_MAX))};
+  node_->SetParam(QTN_PARAM_TIME_MARK, &mark);
 }
 
 result_t sample_path_t::PushAudioCopy(qtnSampleInfo& record) {

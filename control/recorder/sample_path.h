@@ -6,6 +6,7 @@
 #include <set>
 
 #include "control/recorder/share_encoder.h"
+#include "pipeline/clock_follower.h"
 #include "pipeline/node.h"
 #include "tarnel/recorder.h"
 
@@ -37,6 +38,9 @@ class sample_path_t : no_copy {
   bool IsOpen() const;
   result_t PushParticipantAudio(qtnSampleInfo& record, int32_t participant);
   void PushFrameClock(const qtnSampleInfo& mixed, audio_side_info_t side);
+  // A conversion puts what follows a step of the host's clock after what came before it, and
+  // must know where in the events the step lies.
+  void NoteClockStep(const qtnSampleInfo& mixed);
   result_t PushAudioCopy(qtnSampleInfo& record);
   void Wrap(const qtnSampleInfo& record, uint32_t flags);
   result_t Offer();
@@ -50,6 +54,7 @@ class sample_path_t : no_copy {
   qtnINode* node_ = nullptr;  // null while shut
   bool separate_audio_ = false;
   audio_counts_t counts_;
+  clock_follower_t host_clock_{kLeastSoundStepMs};  // as the mixed sound tells it, since Start
   std::set<channel_key_t> participants_;
   sample_t outgoing_;  // borrows its payload, until the node has copied it
 };

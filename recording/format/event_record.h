@@ -38,6 +38,10 @@ enum class EventCode : uint16_t {
   kBackgroundSetting = 0x1012,
 };
 
+// The flags of a kTimeMark event that, in place of the host's qtnStartFlag bits, say that the
+// host's clock was set back just before the mark's time: by the event's value, in ms.
+inline constexpr uint32_t kClockSetBackMark = 0x80000000;
+
 // The value of a kFirstMedia event.
 inline constexpr uint32_t kFirstAudio = 1;
 inline constexpr uint32_t kFirstVideo = 2;

@@ -35,6 +35,7 @@ result_t record_index_t::Scan() {
 
   scan_state_t scan;
   while (chunks_.HasChunk()) ScanSegment(scan);
+  clock_steps_ = std::move(scan.clock_steps);
   // What the lost chunks said is missing from the output, so the raw files must stay.
   if (Failed(chunks_.Damage())) LogError("[H%d]:%d,%d", 880, errno, chunks_.Damage());
   return kOk;

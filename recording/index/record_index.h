@@ -57,6 +57,10 @@ class record_index_t : no_copy {
   channel_info_mgr_t& Names() { return names_; }
   const resource_mgr_t& VideoMasks() const { return video_masks_; }
 
+  // By which the host's clock was set back, as the recorder measured each step on the meeting's
+  // sound, in the order of the file.
+  const std::vector<int64_t>& ClockSteps() const { return clock_steps_; }
+
   // Gives a sample of the media file the key by which the layouts and names know its stream.
   void IndexSample(sample_if& sample);
   // The recorder writes a chunk after each key frame of the media file. False when this one is the
@@ -84,6 +88,7 @@ class record_index_t : no_copy {
   std::deque<planned_segment_t> segments_;
   extent_t largest_output_;
   int64_t unmatched_key_frames_ = 0;
+  std::vector<int64_t> clock_steps_;
 
   int32_t current_segment_ = 0;
   int32_t pruned_segments_ = 0;

@@ -6,14 +6,6 @@
 #include "foundation/log.h"
 
 namespace qTarnel {
-namespace {
-
-// Neighbouring records of different streams are usually out of order by far less. The writer takes
-// its channels in turns, and a backlog lets one channel's records get a second or two ahead of
-// another's.
-constexpr int64_t kUsualDisorderMs = 5000;
-
-}  // namespace
 
 record_reader_set_t::record_reader_set_t(const folder_settings_t& settings, result_t& result)
     : media_file_(settings.SourcePath(kMediaFileName), result),

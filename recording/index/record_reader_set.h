@@ -12,6 +12,11 @@ namespace qTarnel {
 
 class record_reader_set_t : no_copy {
  public:
+  // Neighbouring records of different streams are usually out of order by far less. The writer
+  // takes its channels in turns, and a backlog lets one channel's records get a second or two
+  // ahead of another's.
+  static constexpr int64_t kUsualDisorderMs = 5000;
+
   // `result` is that of opening the media file; after a failure the set is of no use. A missing
   // event file shows when the index is scanned.
   record_reader_set_t(const folder_settings_t& settings, result_t& result);

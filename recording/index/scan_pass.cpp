@@ -26,7 +26,13 @@ extent_t ShareSize(const event_record_t& chunk) {
 scan_pass_t::scan_pass_t(const targets_t& targets, int64_t earliest)
     : to_(targets), segment_(targets.draft.segment), layouts_(targets.draft, earliest) {}
 
-void scan_pass_t::Take(const event_record_t& chunk, bytes_t payload) {
+void scan_pass_t::Take(event_record_t chunk, bytes_t payload) {
+  if (chunk.IsEvent(EventCode::kTimeMark) && chunk.size_word == kClockSetBackMark) {
+    clock_set_back_ += chunk.value;
+    to_.scan.clock_steps.push_back(chunk.value);
+    return;
+  }
+  if (chunk.time > 0) chunk.time += clock_set_back_;
   if (chunk.time > 0 && (first_event_time_ == 0 || chunk.time < first_event_time_)) {
     first_event_time_ = chunk.time;
   }

@@ -23,7 +23,7 @@ class scan_pass_t : no_copy {
   scan_pass_t(const targets_t& targets, int64_t earliest);
 
   // Any chunk but a marker, with its key already remapped.
-  void Take(const event_record_t& chunk, bytes_t payload);
+  void Take(event_record_t chunk, bytes_t payload);
   // `marker` is the one that ends the pass; null at the end of the file.
   void Close(const event_record_t* marker);
 
@@ -62,6 +62,9 @@ class scan_pass_t : no_copy {
   extent_t largest_backdrop_;
   int64_t first_event_time_ = 0;  // the smallest above 0
   int64_t first_video_time_ = 0;
+  // What the host's clock was set back by in this pass, which is added to every later time: so
+  // that each event stays with the media recorded beside it, as the source hands that on.
+  int64_t clock_set_back_ = 0;
 };
 
 }  // namespace qTarnel

@@ -1,5 +1,11 @@
 #include "recording/source/time_order.h"
 
+#include <cinttypes>
+#include <cstdlib>
+
+#include "foundation/log.h"
+#include "recording/source/silence.h"
+
 namespace qTarnel {
 namespace {
 
@@ -7,6 +13,16 @@ namespace {
 // channel's queue.
 constexpr int64_t kQueuePlaceBytes = 64;
 constexpr int64_t kBookkeepingBytes = sizeof(sample_t) + kQueuePlaceBytes;
+
+// A camera's stamps go back by its reordering depth where it stamps B-frames as it sends them: some
+// frames, well below this. The meeting's sound comes in the order it was taken.
+constexpr int64_t kLeastStepMs = 400;
+// The meeting's sound stops telling how far the file has been read when none of it was among so
+// many of the last records: a microphone that fell silent must not hold all the rest back.
+constexpr int64_t kSoundLapseRecords = 4096;
+// Well beyond the disorder of the file, where a camera's clock of its own is more likely wrong than
+// a second or two ahead.
+constexpr int64_t kFarOutMs = 2 * record_reader_set_t::kUsualDisorderMs;
 
 }  // namespace
 
@@ -24,12 +40,6 @@ result_t time_order_t::ReadNext(sample_t*& sample) {
       if (Failed(result)) return result;
       continue;
     }
-    if (barrier_) {
-      last_released_.reset();
-      newest_ = barrier_->time;
-      Admit(*std::exchange(barrier_, std::nullopt));
-      continue;
-    }
     return marker_ ? ReleaseMarker() : *end_;
   }
 }
@@ -41,8 +51,14 @@ sample_t* time_order_t::NextOf(int32_t channel, int64_t& time) const {
   return queue->second.front().sample.get();
 }
 
+bool time_order_t::IsSoundComing() const {
+  return newest_sound_ && sequence_ - sound_sequence_ <= kSoundLapseRecords;
+}
+
+int64_t time_order_t::ReadTo() const { return IsSoundComing() ? *newest_sound_ : newest_; }
+
 bool time_order_t::IsDue(const held_t& record) const {
-  return record.turn <= newest_ - kWindowMs || held_bytes_ > kMostHeldBytes;
+  return record.turn <= ReadTo() - kWindowMs || held_bytes_ > kMostHeldBytes;
 }
 
 std::deque<time_order_t::held_t>* time_order_t::Earliest() {
@@ -73,24 +89,165 @@ result_t time_order_t::ReadFromFile() {
 }
 
 result_t time_order_t::Hold(sample_t& sample) {
+  const int32_t channel = sample.GetInfo().channel;
   const int64_t time = readers_.SteadyTime();
-  held_t record = {MakeSample(), time, time, sequence_++, 0};
+  const int64_t own_time = sample.GetTimes().time1;
+  const bool is_sound = IsMixedSound(sample);
+  bool is_vouched = false;
+  channel_clock_t& clock = Follow(channel, time, own_time, is_sound, is_vouched);
+  held_t record = {MakeSample(), own_time + clock.offset, 0, sequence_++, 0};
+  int64_t offset = clock.offset;
+  if (!is_vouched) {
+    record.time = clock.last_time.value_or(time + offset);
+    record.unvouched_time = own_time;
+    // Unless it is of a step that the others are not past yet in the file.
+    if (clock.steps < steps_.size() &&
+        IsInLine(own_time + offset + steps_[clock.steps], record.time)) {
+      offset += steps_[clock.steps];
+      record.time = own_time + offset;
+    }
+  }
+  // A camera stamped on a clock of its own far from the meeting's, which its frames must not
+  // stretch: it takes its turns by the sound's time.
+  if (!is_sound && IsSoundComing() && !IsInLine(record.time, ReadTo(), kFarOutMs)) {
+    record.time = ReadTo();
+  }
+  record.turn = record.time;
+  clock.last_time = record.time;
+
   QTN_RETURN_IF_FAILED(record.sample->CopyFrom(sample));
+  if (offset != 0) record.sample->SetTimes({own_time + offset, sample.GetTimes().time2});
   record.bytes =
       kBookkeepingBytes + record.sample->GetCapacity() + record.sample->SideBytes().size();
-  const bool clock_set_back =
-      held_bytes_ > 0 && last_released_ && record.time < *last_released_ - kWindowMs;
   held_bytes_ += record.bytes;
-  if (clock_set_back) {
-    barrier_ = std::move(record);
-    return kOk;
-  }
   Admit(std::move(record));
   return kOk;
 }
 
+time_order_t::channel_clock_t& time_order_t::Follow(int32_t channel, int64_t steady_time,
+                                                    int64_t time, bool is_sound, bool& is_vouched) {
+  const auto [place, is_new] = clocks_.try_emplace(
+      channel, channel_clock_t{clock_follower_t(is_sound ? kLeastSoundStepMs : kLeastStepMs)});
+  channel_clock_t& clock = place->second;
+  // A time that neither the reader nor the channel's own last vouches for says nothing of the
+  // channel's clock, and the record waits beside the one of its channel before it. Around a step,
+  // the reader suspects the records of the channels that the file holds past it first.
+  is_vouched = time == steady_time || (clock.last_own && IsInLine(time, *clock.last_own));
+  clock.last_own = time;
+  if (is_new) {
+    // A channel that begins after a step is stamped on the clock as it is now, unless it lags
+    // behind the others in the file.
+    for (; clock.steps < steps_.size(); ++clock.steps) {
+      const int64_t stepped = time + clock.offset + steps_[clock.steps];
+      if (std::abs(stepped - ReadTo()) >= std::abs(time + clock.offset - ReadTo())) break;
+      clock.offset += steps_[clock.steps];
+    }
+  }
+  const std::optional<int64_t> step = is_vouched ? clock.follower.Follow(time) : std::nullopt;
+  if (!step) return clock;
+  if (clock.steps < steps_.size() && IsSameStep(*step, steps_[clock.steps])) {
+    clock.offset += steps_[clock.steps++];
+  } else if (is_sound || !newest_sound_) {
+    AddStep(*step + time - FirstAfterStep(channel, time), time, clock);
+  } else {
+    // A camera's records may lie ahead of the sound's in the file: until the sound tells the step,
+    // the camera's own measure of it keeps its frames in order.
+    clock.pending = {*step, sequence_};
+    clock.offset += *step;
+  }
+  return clock;
+}
+
+bool time_order_t::IsInLine(int64_t time, int64_t with, int64_t by) {
+  return std::abs(time - with) <= by;
+}
+
+bool time_order_t::IsSameStep(int64_t measured, int64_t step) {
+  return std::abs(measured - step) <= std::max(kLeastStepMs, step / 4);
+}
+
+// All of the host's channels take the same step, which the meeting's sound measures for all. The
+// recorder measured it on the sound as it was pushed, before the writer and the reader could mix
+// the channels' records around it, and its measure is taken where the two agree.
+void time_order_t::AddStep(int64_t step, int64_t time, channel_clock_t& measured_by) {
+  const std::vector<int64_t>& recorded = readers_.Index().ClockSteps();
+  if (recorded_steps_ < recorded.size() && IsSameStep(step, recorded[recorded_steps_])) {
+    step = recorded[recorded_steps_++];
+  }
+  LogNotice("[S%d]:%" PRId64 ",%" PRId64, 612, time, step);
+  steps_.push_back(step);
+  for (auto& [channel, clock] : clocks_) {
+    if (clock.steps + 1 != steps_.size()) continue;
+    if (&clock == &measured_by) {
+      clock.offset += step;
+      ++clock.steps;
+      MoveUnvouched(channel, clock.offset);
+    } else if (clock.pending && IsSameStep(clock.pending->step, step)) {
+      const int64_t by = step - clock.pending->step;
+      MoveHeld(channel, clock.pending->sequence, by);
+      clock.offset += by;
+      if (clock.last_time) *clock.last_time += by;
+      ++clock.steps;
+    } else {
+      MoveUnvouched(channel, clock.offset + step);
+    }
+    clock.pending.reset();
+  }
+}
+
+// The own time of the channel's first record after a step that the reader did not vouch for, as
+// the others were not yet past the step in the file; else that of the record that showed it.
+int64_t time_order_t::FirstAfterStep(int32_t channel, int64_t time) {
+  int64_t first = time;
+  for (const held_t& record : channels_[channel]) {
+    if (record.unvouched_time && *record.unvouched_time < first &&
+        IsInLine(*record.unvouched_time, time)) {
+      first = *record.unvouched_time;
+    }
+  }
+  return first;
+}
+
+// Records of the channel that the reader took for damaged, as the others were not yet past the
+// step in the file.
+void time_order_t::MoveUnvouched(int32_t channel, int64_t offset) {
+  std::deque<held_t>& queue = channels_[channel];
+  for (held_t& record : queue) {
+    if (!record.unvouched_time || !IsInLine(*record.unvouched_time + offset, record.time)) continue;
+    record.time = *record.unvouched_time + offset;
+    const sample_times_t times = record.sample->GetTimes();
+    record.sample->SetTimes({record.time, times.time2});
+  }
+  SetTurns(queue);
+}
+
+// Those of the channel's records from `sequence` on that are still held.
+void time_order_t::MoveHeld(int32_t channel, int64_t sequence, int64_t by) {
+  std::deque<held_t>& queue = channels_[channel];
+  for (held_t& record : queue) {
+    if (record.sequence < sequence) continue;
+    record.time += by;
+    const sample_times_t times = record.sample->GetTimes();
+    record.sample->SetTimes({times.time1 + by, times.time2});
+  }
+  SetTurns(queue);
+}
+
+void time_order_t::SetTurns(std::deque<held_t>& queue) {
+  int64_t turn = INT64_MAX;
+  for (auto record = queue.rbegin(); record != queue.rend(); ++record) {
+    newest_ = std::max(newest_, record->time);
+    turn = std::min(turn, record->time);
+    record->turn = turn;
+  }
+}
+
 void time_order_t::Admit(held_t record) {
   newest_ = std::max(newest_, record.time);
+  if (IsMixedSound(*record.sample)) {
+    newest_sound_ = std::max(newest_sound_.value_or(record.time), record.time);
+    sound_sequence_ = record.sequence;
+  }
   std::deque<held_t>& queue = channels_[record.sample->GetInfo().channel];
   for (auto before = queue.rbegin(); before != queue.rend() && before->turn > record.time;
        ++before) {
@@ -103,7 +260,6 @@ sample_t* time_order_t::Release(std::deque<held_t>& queue) {
   held_t& record = queue.front();
   steady_time_ = record.time;
   turn_time_ = record.turn;
-  last_released_ = record.time;
   held_bytes_ -= record.bytes;
   given_out_ = std::move(record.sample);
   queue.pop_front();
@@ -114,7 +270,9 @@ result_t time_order_t::ReleaseMarker() {
   steady_time_ = marker_time_;
   turn_time_ = marker_time_;
   newest_ = 0;
-  last_released_.reset();
+  newest_sound_.reset();
+  clocks_.clear();
+  steps_.clear();
   return *std::exchange(marker_, std::nullopt);
 }
 

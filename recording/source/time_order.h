@@ -11,8 +11,14 @@
 //   time that it holds: a B-frame's picture is shown before that of the frame it builds on, whose
 //   packet comes first, and that packet must be there in time for the B-frame.
 // - Nothing passes a marker: all that was read before one goes out before it.
-// - A record more than kWindowMs earlier than one already handed on tells of a clock that was set
-//   back: all that is held goes out before it.
+// - How far the file has been read is told by the meeting's sound, the clock that the output
+//   follows, while it is there: a camera that stamps its frames seconds ahead on a clock of its
+//   own must not let the other channels out before their time.
+// - A camera stamped further from the sound than records of the file ever lie apart takes its
+//   turns at the sound's time.
+// - A host whose clock is set back, by an NTP step or its own correction, stamps all that follows
+//   that much earlier. Each channel's clock is followed across such a step: its later records are
+//   given the times they would have had, so that they follow what was pushed before them.
 // - At most kMostHeldBytes are held, payloads and bookkeeping together: the window of 25 cameras
 //   at 5 Mbit/s each. Beyond that the earliest goes out at once: a flood costs order, never memory.
 //
@@ -23,7 +29,9 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <vector>
 
+#include "pipeline/clock_follower.h"
 #include "recording/index/record_reader_set.h"
 
 namespace qTarnel {
@@ -37,19 +45,20 @@ class time_order_t : no_copy {
 
   // As `record_reader_set_t::ReadNext`; the sample is good until the next call.
   result_t ReadNext(sample_t*& sample);
-  // That of the record, or the marker, given out last.
+  // That of the record, or the marker, given out last; after a clock that was set back, as it
+  // would have been without the step. The record's own times are moved alike.
   int64_t SteadyTime() const { return steady_time_; }
   // The time that the file has been given out up to: that of the last record, or the earlier one
   // of a record of its channel that it goes before, as a B-frame's reference goes before it.
   int64_t TurnTime() const { return turn_time_; }
   // Nothing is held back, nor waits to be given out.
-  bool IsEmpty() const { return held_bytes_ == 0 && !marker_ && !barrier_; }
+  bool IsEmpty() const { return held_bytes_ == 0 && !marker_; }
 
   // The earliest record of a channel that is held back, if any, and its time.
   sample_t* NextOf(int32_t channel, int64_t& time) const;
   // Whether all records up to this time have been read, as far as the file's order can tell: a
   // record lies at most kWindowMs behind later ones.
-  bool HasReadUpTo(int64_t time) const { return IsDraining() || newest_ >= time + kWindowMs; }
+  bool HasReadUpTo(int64_t time) const { return IsDraining() || ReadTo() >= time + kWindowMs; }
 
  private:
   struct held_t {
@@ -58,13 +67,47 @@ class time_order_t : no_copy {
     int64_t turn;      // the earliest time of this record and those behind it in its channel
     int64_t sequence;  // in the file
     int64_t bytes;
+    std::optional<int64_t> unvouched_time;  // its own, where the reader did not vouch for it
   };
 
-  bool IsDraining() const { return marker_ || barrier_ || end_; }
+  // A channel's clock that went back before the meeting's sound said by how much.
+  struct pending_step_t {
+    int64_t step;      // as the channel measured it
+    int64_t sequence;  // of its first record after the step
+  };
+
+  // One channel's clock, since the last marker.
+  struct channel_clock_t {
+    clock_follower_t follower;
+    int64_t offset = 0;  // that its clock was set back by, in all
+    size_t steps = 0;    // of `steps_` that it has taken
+    std::optional<pending_step_t> pending;
+    std::optional<int64_t> last_time;  // that its last record was held at
+    std::optional<int64_t> last_own;   // its last record's own time, as stamped
+  };
+
+  bool IsDraining() const { return marker_ || end_; }
+  bool IsSoundComing() const;
+  // How far the file has been read: the meeting's sound's newest time while it comes, else the
+  // newest of all.
+  int64_t ReadTo() const;
   bool IsDue(const held_t& record) const;
   std::deque<held_t>* Earliest();
   result_t ReadFromFile();
   result_t Hold(sample_t& sample);
+  // The channel's clock, having followed it to this time: its offset is what to add to the time
+  // so that the record follows the channel's earlier records.
+  channel_clock_t& Follow(int32_t channel, int64_t steady_time, int64_t time, bool is_sound,
+                          bool& is_vouched);
+  static bool IsInLine(int64_t time, int64_t with,
+                       int64_t by = record_reader_set_t::kUsualDisorderMs);
+  static bool IsSameStep(int64_t measured, int64_t step);
+  void AddStep(int64_t step, int64_t time, channel_clock_t& measured_by);
+  void MoveHeld(int32_t channel, int64_t sequence, int64_t by);
+  int64_t FirstAfterStep(int32_t channel, int64_t time);
+  void MoveUnvouched(int32_t channel, int64_t offset);
+  // The turns of a queue whose times were moved.
+  void SetTurns(std::deque<held_t>& queue);
   void Admit(held_t record);
   sample_t* Release(std::deque<held_t>& queue);
   result_t ReleaseMarker();
@@ -73,10 +116,13 @@ class time_order_t : no_copy {
   std::map<int32_t, std::deque<held_t>> channels_;
   int64_t held_bytes_ = 0;
   int64_t sequence_ = 0;
-  int64_t newest_ = 0;                    // time read since the last marker
-  std::optional<int64_t> last_released_;  // since the last marker
-  std::optional<held_t> barrier_;         // waits for all that is held to go out first
-  std::optional<result_t> marker_;        // likewise
+  int64_t newest_ = 0;                   // time read since the last marker
+  std::optional<int64_t> newest_sound_;  // of the meeting's sound, since the last marker
+  int64_t sound_sequence_ = 0;           // of its last record
+  std::map<int32_t, channel_clock_t> clocks_;
+  std::vector<int64_t> steps_;      // by which the host's clock was set back, since the last marker
+  size_t recorded_steps_ = 0;       // of the index's that steps have taken
+  std::optional<result_t> marker_;  // waits for all that is held to go out first
   int64_t marker_time_ = 0;
   std::optional<result_t> end_;  // of the file
   sample_ptr_t given_out_;

@@ -7,6 +7,7 @@
 #include "foundation/clock.h"
 #include "foundation/file.h"
 #include "foundation/file_tool.h"
+#include "foundation/log.h"
 #include "foundation/meeting_numbers.h"
 #include "foundation/output_name.h"
 #include "foundation/text.h"
@@ -55,6 +56,8 @@ void PruneCaptions(caption_map_t& captions) {
     if (is_recorded) {
       caption.duration = static_cast<uint32_t>(std::min<int64_t>(caption.duration, limit - time));
     }
+    // Outside every recorded part: a caption of a pause, or of a time that the output left out.
+    if (!is_marker && !is_recorded) LogNotice("[S%d]:%" PRId64 ",%u", 613, time, caption.duration);
     entry = is_marker || is_recorded ? std::next(entry) : captions.erase(entry);
   }
 }

@@ -112,6 +112,7 @@ event_t EventOf(const start_mark_t& mark) {
 
 event_t EventOf(const time_mark_t& mark) {
   event_record_t header = EventHeader(EventCode::kTimeMark, mark.time);
+  header.value = mark.step_ms;
   header.size_word = mark.flags;
   header.SetWallClock(mark.wall_clock);
   return BareEvent(header);

@@ -47,8 +47,9 @@ struct start_mark_t {
 
 struct time_mark_t {
   int64_t time = 0;
-  uint32_t flags = 0;      // qtnStartFlag
+  uint32_t flags = 0;      // qtnStartFlag, or kClockSetBackMark
   int64_t wall_clock = 0;  // seconds since 1970; 0 at a pause
+  uint32_t step_ms = 0;    // with kClockSetBackMark
 };
 
 // Sent to the message sink before each status. Its argument is the record_stats_t itself.

@@ -137,32 +137,13 @@ TEST(Timing, AMeetingWithoutAudioHasAFrameEvery40MsAndNoPause) {
 }
 
 constexpr int kNumberedFrames = 100;
-constexpr int kNumberBars = 7;
-
-// A camera whose frames show their numbers in bars, the lowest bit on the left.
-const clip_t& NumberedClip() {
-  return MakeClip(
-      "nullsrc=s=320x180:r=25,geq=lum='if(mod(floor(N/pow(2,floor(X*7/W))),2),235,16)':cb=128:"
-      "cr=128",
-      {320, 180}, kNumberedFrames);
-}
-
-int NumberOn(const frame_t& frame) {
-  int number = 0;
-  for (int bit = 0; bit < kNumberBars; ++bit) {
-    const point_t middle = {(2 * bit + 1) * frame.size.width / (2 * kNumberBars),
-                            frame.size.height / 2};
-    if (frame.At(middle).y > YuvOf(0x808080).y) number |= 1 << bit;
-  }
-  return number;
-}
 
 // The numbers that a video shows, and the time at which each first shows.
 std::vector<std::pair<int, int64_t>> NumbersShown(const std::string& path) {
   std::vector<std::pair<int, int64_t>> numbers;
   const std::vector<frame_t> frames = DecodeFrames(path);
   for (size_t i = 0; i < frames.size(); ++i) {
-    const int number = NumberOn(frames[i]);
+    const int number = NumberOn(frames[i], RectOf(frames[i].size));
     if (numbers.empty() || numbers.back().first != number) {
       numbers.emplace_back(number, i * kFrameMs);
     }
@@ -199,7 +180,7 @@ TEST_P(HostPace, CostsNoFrameAndKeepsPictureAndSoundTogether) {
   meeting.SetBurst(GetParam().burst_ms);
   if (GetParam().speed > 0) meeting.SetSpeed(GetParam().speed);
   meeting.Start();
-  meeting.AddCamera(kAnn, NumberedClip());
+  meeting.AddCamera(kAnn, NumberedClip(kNumberedFrames));
   meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
   meeting.Play(kBeepStart);
   meeting.SetTone(QTN_MIXED_AUDIO, kBeepHertz);
@@ -240,7 +221,7 @@ TEST_P(SoundGap, IsSilenceInFilesThatKeepTheMeetingsLengthAndEveryFrameAndCue) {
   };
   if (gap.from_ms == 0) meeting.SetTone(QTN_MIXED_AUDIO, std::nullopt);
   meeting.Start();
-  meeting.AddCamera(kAnn, NumberedClip());
+  meeting.AddCamera(kAnn, NumberedClip(kNumberedFrames));
   meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
   play_until(500);
   meeting.Caption("Early", 300);

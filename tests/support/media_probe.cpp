@@ -292,6 +292,26 @@ const clip_t& ColourClip(uint32_t rgb, extent_t size) {
   return MakeClip(Format("color=c=0x%06X:s=%dx%d:r=25", rgb, size.width, size.height), size, 25);
 }
 
+constexpr int kNumberBars = 10;
+
+const clip_t& NumberedClip(int frames, int first) {
+  return MakeClip(
+      Format("nullsrc=s=320x180:r=25,geq=lum='if(mod(floor((N+%d)/pow(2,floor(X*%d/W))),"
+             "2),235,16)':cb=128:cr=128",
+             first, kNumberBars),
+      {320, 180}, frames);
+}
+
+int NumberOn(const frame_t& frame, const rect_t& area) {
+  int number = 0;
+  for (int bit = 0; bit < kNumberBars; ++bit) {
+    const point_t middle = {area.x + (2 * bit + 1) * area.width / (2 * kNumberBars),
+                            area.y + area.height / 2};
+    if (frame.At(middle).y > YuvOf(0x808080).y) number |= 1 << bit;
+  }
+  return number;
+}
+
 std::string MakeBitmap(extent_t size, int bits, const std::function<uint32_t(point_t)>& argb) {
   constexpr uint32_t kHeadersSize = 54;
   constexpr uint32_t kInfoHeaderSize = 40;

@@ -110,6 +110,12 @@ inline const std::vector<std::string> kHighWithAPyramidOfThree = {
 // One second of one colour.
 const clip_t& ColourClip(uint32_t rgb, extent_t size = {320, 180});
 
+// A camera whose frames show their numbers in bars, the lowest bit on the left, counted from
+// `first`: so that each frame of each camera can be told in a composed picture.
+const clip_t& NumberedClip(int frames, int first = 0);
+// The number that such a frame shows in this part of a picture.
+int NumberOn(const frame_t& frame, const rect_t& area);
+
 // A bottom-up BMP file of 24 or 32 bits; `argb` gives each pixel as 0xAARRGGBB.
 std::string MakeBitmap(extent_t size, int bits, const std::function<uint32_t(point_t)>& argb);
 std::string ColourBitmap(extent_t size, uint32_t rgb);

@@ -48,30 +48,35 @@ test_meeting_t::test_meeting_t(const std::string& name, const std::string& folde
   if (!name.empty()) Set(QTN_RECORD_SET_NAME, PathInfo(name));
 }
 
+int64_t test_meeting_t::Stamp(int64_t time, std::optional<int32_t> channel) const {
+  const auto device = channel ? channel_offsets_.find(*channel) : channel_offsets_.end();
+  return time + clock_offset_ + (device != channel_offsets_.end() ? device->second : 0);
+}
+
 void test_meeting_t::SetValue(qtnRecordSetId id, void* value) {
   EXPECT_EQ(recorder_->Set(id, value), kOk) << "Set " << id;
 }
 
 void test_meeting_t::Start(uint32_t flags) {
   separate_audio_ = (flags & QTN_START_SEPARATE_AUDIO) != 0;
-  qtnStartInfo info = {.time = now_, .flags = flags};
+  qtnStartInfo info = {.time = Stamp(now_), .flags = flags};
   EXPECT_EQ(recorder_->Start(&info), kOk);
   NoteFileSizes();
   for (const auto& [channel, stream] : streams_) AddStream(channel, stream);
 }
 
 void test_meeting_t::Pause(int64_t duration_ms) {
-  qtnStartInfo info = {.time = now_};
+  qtnStartInfo info = {.time = Stamp(now_)};
   EXPECT_EQ(recorder_->Pause(&info), kOk);
   now_ += duration_ms;
-  info.time = now_;
+  info.time = Stamp(now_);
   EXPECT_EQ(recorder_->Resume(&info), kOk);
   // As a client would, ask every stream for a key frame.
   for (auto& [channel, stream] : streams_) stream.Restart(now_);
 }
 
 void test_meeting_t::Stop() {
-  qtnStartInfo info = {.time = now_};
+  qtnStartInfo info = {.time = Stamp(now_)};
   EXPECT_EQ(recorder_->Stop(&info), kOk);
 }
 
@@ -92,14 +97,15 @@ void test_meeting_t::AddStream(int32_t channel, stream_t stream) {
 }
 
 void test_meeting_t::AddChannel(int32_t channel, uint32_t type) {
-  qtnChannelInfo info = {.type = type, .channel = channel, .time = now_};
+  qtnChannelInfo info = {.type = type, .channel = channel, .time = Stamp(now_)};
   EXPECT_EQ(recorder_->AddChannel(&info), kOk);
 }
 
 void test_meeting_t::CloseChannel(int32_t channel) {
   const auto stream = streams_.extract(channel);
-  qtnChannelInfo info = {
-      .type = stream ? stream.mapped().type : QTN_MEDIA_SHARE, .channel = channel, .time = now_};
+  qtnChannelInfo info = {.type = stream ? stream.mapped().type : QTN_MEDIA_SHARE,
+                         .channel = channel,
+                         .time = Stamp(now_)};
   EXPECT_EQ(recorder_->CloseChannel(&info), kOk);
 }
 
@@ -109,7 +115,7 @@ void test_meeting_t::SetTone(int32_t participant, std::optional<double> hertz) {
 }
 
 void test_meeting_t::Show(qtnLayoutKind kind, std::vector<qtnChannelInfo> tiles) {
-  for (qtnChannelInfo& tile : tiles) tile.time = now_;
+  for (qtnChannelInfo& tile : tiles) tile.time = Stamp(now_);
   Set(QTN_RECORD_SET_LAYOUT,
       qtnChannelEntry{
           .code = kind, .count = static_cast<int32_t>(tiles.size()), .tiles = tiles.data()});
@@ -135,7 +141,7 @@ void test_meeting_t::Push(uint32_t type, bytes_t payload, bytes_t side,
   std::vector<uint8_t> side_copy(side.begin(), side.end());
   qtnSampleInfo sample = {.data = const_cast<uint8_t*>(payload.data()),
                           .length = static_cast<int32_t>(payload.size()),
-                          .time = time.value_or(now_),
+                          .time = time.value_or(Stamp(now_)),
                           .type = type,
                           .side_info = side_copy.data(),
                           .side_length = static_cast<int32_t>(side.size())};
@@ -198,7 +204,8 @@ void test_meeting_t::PushFrames() {
       side.width = stream.clip->size.width;
       side.height = stream.clip->size.height;
       if (frame.key) side.flags |= QTN_VIDEO_KEY_FRAME;
-      Push(stream.type, TextBytes(frame.bytes), BytesOf(side), stream.TakenAt(frame.shown_as));
+      Push(stream.type, TextBytes(frame.bytes), BytesOf(side),
+           Stamp(stream.TakenAt(frame.shown_as), channel));
       stream.last_taken = last_taken;
       if (++stream.next_frame == stream.clip->frames.size()) {
         stream.Restart(stream.TakenAt(static_cast<int32_t>(stream.clip->frames.size())));

@@ -101,7 +101,7 @@ class test_meeting_t : no_copy {
   void Push(uint32_t type, bytes_t payload, bytes_t side, std::optional<int64_t> time = {});
   template <typename Record>
   void Set(qtnRecordSetId id, Record record) {
-    if constexpr (requires { record.time; }) record.time = now_;
+    if constexpr (requires { record.time; }) record.time = Stamp(now_);
     SetValue(id, &record);
   }
 
@@ -117,6 +117,11 @@ class test_meeting_t : no_copy {
   // As a host that replays a meeting: it pushes so many times faster than real time, a burst at a
   // time, and never waits for the writer.
   void SetSpeed(int speed);
+  // A host whose clock is wrong: from now on it stamps all it hands over, or a device stamps its
+  // channel's samples, this much later than the meeting's time; a negative offset after the clock
+  // was set back.
+  void SetClockOffset(int64_t offset_ms) { clock_offset_ = offset_ms; }
+  void SetClockOffset(int32_t channel, int64_t offset_ms) { channel_offsets_[channel] = offset_ms; }
 
  private:
   struct stream_t {
@@ -133,6 +138,8 @@ class test_meeting_t : no_copy {
   };
 
   void SetValue(qtnRecordSetId id, void* value);
+  // The host's time, or that of a channel's device, for this time of the meeting.
+  int64_t Stamp(int64_t time, std::optional<int32_t> channel = {}) const;
   void AddStream(int32_t channel, stream_t stream);
   void PushSound();
   void PushFrames();
@@ -146,6 +153,8 @@ class test_meeting_t : no_copy {
   test_host_t host_;
   std::unique_ptr<qtnIMediaRecord, interface_deleter_t> recorder_;
   int64_t now_ = kStartTime;
+  int64_t clock_offset_ = 0;
+  std::map<int32_t, int64_t> channel_offsets_;
   bool separate_audio_ = false;
   bool paced_ = true;
   int64_t burst_ms_ = 40;

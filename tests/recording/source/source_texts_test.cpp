@@ -3,6 +3,8 @@
 
 #include "recording/source/participant_names.h"
 #include "recording/source/webvtt.h"
+#include "tests/support/files.h"
+#include "tests/support/logged_run.h"
 
 namespace qTarnel {
 namespace {
@@ -12,8 +14,10 @@ std::string WebVtt(caption_map_t captions, const std::vector<recorded_part_t>& p
   return FormatWebVtt(std::move(captions));
 }
 
-// What was said just before a pause or the end keeps its caption, which ends with the part.
+// What was said just before a pause or the end keeps its caption, which ends with the part. What
+// is left out is logged.
 TEST(WebVtt, CutsOutPausesAndEndsEachCaptionWithItsPart) {
+  const logged_run_t run;
   const caption_map_t captions = {
       {9000, {"too early", 500}},      {12500, {"first", 3000}},        {13000, {"no duration", 0}},
       {19500, {"cut by pause", 1000}}, {30000, {"in pause", 500}},      {52000, {"second", 1000}},
@@ -26,6 +30,10 @@ TEST(WebVtt, CutsOutPausesAndEndsEachCaptionWithItsPart) {
             "00:00:19.000 --> 00:00:20.000\nto the end\n\n"
             "00:00:19.800 --> 00:00:20.000\npast the end\n\n");
   EXPECT_EQ(WebVtt({{30000, {"in pause", 500}}}, {{10000, 20000}, {50000, 60000}}), "");
+  for (const char* left_out : {"9000,500", "13000,0", "30000,500", "61000,500"}) {
+    EXPECT_THAT(ReadLogs(), testing::HasSubstr(std::string("[S613]:") + left_out));
+  }
+  EXPECT_FALSE(run.HasError());
 }
 
 TEST(WebVtt, KeepsCaptionsAtTheStartOfAPartAndAfterAPauseOfNoLength) {

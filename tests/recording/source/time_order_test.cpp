@@ -91,9 +91,34 @@ TEST(TimeOrder, KeepsEachChannelsOwnOrder) {
             "a1000 v1049576 a1010 v1040 ");
 }
 
-TEST(TimeOrder, LetsAllOutBeforeAClockThatWasSetBack) {
-  EXPECT_EQ(Reordered({{'a', 10000}, {'a', 11000}, {'a', 12000}, {'a', 13000}, {'w', 2000}}),
-            "a10000 a11000 a12000 a13000 w2000 ");
+TEST(TimeOrder, WaitsForTheMeetingsSoundWhenACameraIsStampedAhead) {
+  EXPECT_EQ(Reordered({{'a', 1000}, {'v', 4000}, {'a', 1010}, {'w', 990}}),
+            "w990 a1000 a1010 v4000 ");
+}
+
+TEST(TimeOrder, FollowsEveryChannelAcrossAClockThatWasSetBack) {
+  // The host's clock goes back by 500 ms after the sound of 1070 and the frame of 1040; 'w' joins
+  // after the step.
+  EXPECT_EQ(Reordered({{'a', 1000},
+                       {'v', 1000},
+                       {'a', 1010},
+                       {'a', 1020},
+                       {'a', 1030},
+                       {'v', 1040},
+                       {'a', 1040},
+                       {'a', 1050},
+                       {'a', 1060},
+                       {'a', 1070},
+                       {'v', 580},
+                       {'a', 580},
+                       {'a', 590},
+                       {'w', 600},
+                       {'v', 620}}),
+            "a1000 v1000 a1010 a1020 a1030 v1040 a1040 a1050 a1060 a1070 v1080 a1080 a1090 w1100 "
+            "v1120 ");
+  // However far back it goes, and whichever channel shows the step first, all take one step.
+  EXPECT_EQ(Reordered({{'a', 10000}, {'a', 10010}, {'v', 10000}, {'a', 2000}, {'v', 2000}}),
+            "a10000 v10000 a10010 a10020 v10020 ");
 }
 
 TEST(TimeOrder, HoldsNoMoreThanItsBoundOfBytes) {
