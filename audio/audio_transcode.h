@@ -1,6 +1,7 @@
 // The node that encodes PCM samples to AAC for the muxers, with a fresh encoder for every output
-// file, in the format of the file's first sample: sound that comes in another is brought into that
-// one. It runs on its source's thread. Control messages end here: muxers get them another way.
+// file, in the format that the file's first sample leads to: sound that comes in another is brought
+// into that one. It runs on its source's thread. Control messages end here: muxers get them another
+// way.
 #pragma once
 
 #include <memory>
@@ -36,6 +37,7 @@ class qtnCAudioTranscode final : public qtnCNodeBase {
 
   result_t StartEncoding(sample_if& first);
   audio_input_t InEncoderFormat(sample_if& sample, const audio_input_t& input);
+  audio_input_t Reshaped(pcm_format_t format, const audio_input_t& input);
   result_t EncodeAndDeliver(const audio_input_t& input);
   void AdvanceClock();
   result_t DeliverFrame(uint32_t length);

@@ -136,10 +136,11 @@ class AudioTranscode : public testing::Test {
 
 TEST_F(AudioTranscode, DrainsAtASegmentAndStartsAfreshInTheNextFormat) {
   timeline_.FixTime(1000);
-  for (int sample = 0; sample < 15; ++sample) PushTone(10, {.sample_rate = 16000, .channels = 0});
+  constexpr audio_side_info_t kSlow = {.sample_rate = 16000, .channels = 0};
+  for (int sample = 0; sample < 15; ++sample) Push(PcmSample(MakeTone(440, 16000, 0, 10), kSlow));
   EXPECT_EQ(Send(QTN_MSG_SEGMENT), kOk);
   EXPECT_EQ(timeline_.FixTime(0), 1160);
-  // 4800 samples fill five frames, and one more goes before them.
+  // 150 ms make 4800 samples at 32000 Hz, which fill five frames, and one more goes before them.
   ASSERT_THAT(first_.samples, SizeIs(6));
   auto side = LoadPrefix<aac_side_info_t>(first_.samples.back()->SideBytes());
   EXPECT_THAT(side,

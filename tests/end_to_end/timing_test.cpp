@@ -322,6 +322,89 @@ TEST(Timing, SoundThatChangesItsFormatKeepsItsPitchAndItsLength) {
   }
 }
 
+std::vector<std::string> ParticipantFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& own : std::filesystem::directory_iterator(folder + "Audio Record")) {
+    files.push_back(own.path());
+  }
+  return files;
+}
+
+struct sound_format_t {
+  uint32_t sample_rate;
+  uint32_t channels;
+  int32_t file_rate;
+};
+
+class SoundFormat : public testing::TestWithParam<sound_format_t> {};
+
+TEST_P(SoundFormat, OfAnyAacRateKeepsItsPitchAndItsLengthInEveryFile) {
+  constexpr int64_t kLength = 4000;
+  constexpr double kHertz = 400;
+  test_meeting_t meeting;
+  meeting.SetSoundFormat(GetParam().sample_rate, GetParam().channels);
+  meeting.SetTone(QTN_MIXED_AUDIO, kHertz);
+  meeting.SetTone(kAnn, kHertz);
+  meeting.Start(QTN_START_SEPARATE_AUDIO);
+  meeting.SetUser(kAnn, "Ann");
+  meeting.AddCamera(kAnn, ColourClip(kBlue));
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  meeting.Play(kLength);
+  meeting.Stop();
+
+  ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadLogs(), "");
+  std::vector<std::string> files = ParticipantFiles(meeting.Folder());
+  ASSERT_EQ(files.size(), 1);
+  files.push_back(meeting.Folder() + "video1.mp4");
+  files.push_back(meeting.Folder() + "audio1.m4a");
+  for (const std::string& path : files) {
+    const media_facts_t facts = ProbeMedia(path);
+    EXPECT_EQ(facts.audio->sample_rate, GetParam().file_rate) << path;
+    EXPECT_EQ(facts.audio->channels, GetParam().channels) << path;
+    const sound_t sound = DecodeSound(path);
+    EXPECT_NEAR(sound.DurationMs(), kLength, kFrameMs) << path;
+    EXPECT_NEAR(sound.Level(kHertz, 100, kLength - 100), kToneAmplitude, kToneAmplitude / 10)
+        << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Of, SoundFormat,
+                         testing::Values(sound_format_t{16000, 1, 32000},
+                                         sound_format_t{44100, 2, 48000},
+                                         sound_format_t{96000, 1, 48000}),
+                         [](const auto& test) {
+                           return std::to_string(test.param.sample_rate) + "Hz";
+                         });
+
+// The header says that fields beyond the side information read as 0.
+TEST(Timing, SoundWithoutSideInformationIsTheMeetingsAt32000HzInOneChannel) {
+  constexpr int64_t kLength = 4000;
+  test_meeting_t meeting;
+  meeting.SetTone(QTN_MIXED_AUDIO, std::nullopt);
+  meeting.Start();
+  meeting.AddCamera(kAnn, ColourClip(kBlue));
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  while (meeting.Now() < test_meeting_t::kStartTime + kLength) {
+    const std::vector<int16_t> pcm =
+        MakeTone(test_meeting_t::kMixedHertz, 32000, meeting.Now(), meeting.Now() + 10);
+    meeting.Push(QTN_MEDIA_PCM, BytesAt(pcm.data(), std::ssize(pcm) * 2), {});
+    meeting.Play(10);
+  }
+  meeting.Stop();
+
+  ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadLogs(), "");
+  for (const std::string name : {"video1.mp4", "audio1.m4a"}) {
+    const sound_t sound = DecodeSound(meeting.Folder() + name);
+    EXPECT_EQ(sound.sample_rate, 32000);
+    EXPECT_NEAR(sound.DurationMs(), kLength, kFrameMs) << name;
+    EXPECT_NEAR(sound.Level(test_meeting_t::kMixedHertz, 100, kLength - 100), kToneAmplitude,
+                kToneAmplitude / 10)
+        << name;
+  }
+}
+
 TEST(Timing, AfterAPauseAStreamHoldsItsPictureUntilItsNextKeyFrame) {
   const clip_t& moving = MakeClip("testsrc2=s=320x180:r=25", {320, 180}, 10);
   test_meeting_t meeting;
