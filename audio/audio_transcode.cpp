@@ -100,7 +100,10 @@ result_t qtnCAudioTranscode::TranscodeSample(sample_if& sample) {
 // A converter that did not open gets the input as it is, and says so.
 audio_input_t qtnCAudioTranscode::InEncoderFormat(sample_if& sample, const audio_input_t& input) {
   if (!encoding_->output || KindOfAudio(sample.GetMediaType()) != AudioKind::kPcm) return input;
-  return Reshaped(SoundFormatOf(sample), input);
+  const audio_input_t reshaped = Reshaped(SoundFormatOf(sample), input);
+  pcm_drift_t& drift = *encoding_->drift;
+  if (reshaped.silence > 0) return {.silence = drift.Silence(reshaped.silence)};
+  return {.data = drift.Packet(reshaped.data)};
 }
 
 audio_input_t qtnCAudioTranscode::Reshaped(pcm_format_t format, const audio_input_t& input) {
@@ -136,6 +139,7 @@ result_t qtnCAudioTranscode::StartEncoding(sample_if& first) {
   sample->SetMediaType({QTN_MEDIA_AAC});
   encoding.output = sample;
   encoding.frames_to_skip = output.lead_in_frames;
+  encoding.drift.emplace(encoding.format);
   return kOk;
 }
 

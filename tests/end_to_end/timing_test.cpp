@@ -330,6 +330,50 @@ std::vector<std::string> ParticipantFiles(const std::string& folder) {
   return files;
 }
 
+// Packets of 10 ms by the host's clock, from a sound device that runs 1 % slow, on time or 1 %
+// fast.
+class DriftingDevice : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(DriftingDevice, KeepsTheSoundWithThePicturesInEveryFile) {
+  constexpr int64_t kStep = 50'000;
+  constexpr int64_t kLength = 60'000;
+  test_meeting_t meeting;
+  meeting.SetSoundFormat(32000, 1, GetParam());
+  meeting.SetTone(kAnn, 0);
+  meeting.Start(QTN_START_SEPARATE_AUDIO);
+  meeting.SetUser(kAnn, "Ann");
+  meeting.AddCamera(kAnn, ColourClip(kBlue));
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  meeting.Play(kStep);
+  meeting.AddCamera(kAnn, ColourClip(0xFFFFFF));
+  meeting.SetTone(QTN_MIXED_AUDIO, kBeepHertz);
+  meeting.SetTone(kAnn, kBeepHertz);
+  meeting.Play(kLength - kStep);
+  meeting.Stop();
+
+  ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadLogs(), "");
+  const std::string video = meeting.Folder() + "video1.mp4";
+  const std::vector<int64_t> flashes = Flashes(video);
+  ASSERT_EQ(flashes.size(), 1);
+  EXPECT_NEAR(flashes[0], kStep, kFrameMs);
+  const media_facts_t facts = ProbeMedia(video);
+  std::vector<std::string> files = ParticipantFiles(meeting.Folder());
+  ASSERT_EQ(files.size(), 1);
+  files.push_back(video);
+  files.push_back(meeting.Folder() + "audio1.m4a");
+  for (const std::string& path : files) {
+    EXPECT_NEAR(BeepOnset(path), flashes[0], 40) << path;
+    EXPECT_NEAR(ProbeMedia(path).audio->duration_ms, facts.video->duration_ms, 60) << path;
+    // The beep stays one pitch to the end.
+    EXPECT_NEAR(DecodeSound(path).Level(kBeepHertz, kStep + 100, kLength - 100), kToneAmplitude,
+                kToneAmplitude / 10)
+        << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Of, DriftingDevice, testing::Values(31700, 32000, 32300));
+
 struct sound_format_t {
   uint32_t sample_rate;
   uint32_t channels;
