@@ -23,6 +23,7 @@ constexpr uint32_t kRed = 0xFF0000;
 constexpr uint32_t kGreen = 0x00FF00;
 constexpr uint32_t kBlue = 0x0000FF;
 constexpr int64_t kFrameMs = 40;
+constexpr int64_t kPacketMs = 10;
 constexpr double kBeepHertz = 2000;
 
 bool Shows(const frame_t& frame, uint32_t rgb) {
@@ -448,6 +449,51 @@ TEST(Timing, SoundWithoutSideInformationIsTheMeetingsAt32000HzInOneChannel) {
         << name;
   }
 }
+
+class MixedSoundGap : public testing::TestWithParam<sound_gap_t> {};
+
+// Ann speaks in bursts of 300 ms, with 200 ms between them, and sends nothing in between.
+TEST_P(MixedSoundGap, CostsTheParticipantsNeitherTheirPausesNorTheirTimes) {
+  constexpr int64_t kLength = 8000;
+  constexpr int64_t kBurstMs = 300;
+  constexpr int64_t kEvery = 500;
+  constexpr double kAnnHertz = 1000;
+  const sound_gap_t& gap = GetParam();
+  test_meeting_t meeting;
+  meeting.Start(QTN_START_SEPARATE_AUDIO);
+  meeting.SetUser(kAnn, "Ann");
+  meeting.AddCamera(kAnn, ColourClip(kBlue));
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  for (int64_t time = 0; time < kLength; time += kPacketMs) {
+    const bool mixed = time < gap.from_ms || time >= gap.to_ms;
+    meeting.SetTone(QTN_MIXED_AUDIO,
+                    mixed ? std::optional(test_meeting_t::kMixedHertz) : std::nullopt);
+    meeting.SetTone(kAnn, time % kEvery < kBurstMs ? std::optional(kAnnHertz) : std::nullopt);
+    meeting.Play(kPacketMs);
+  }
+  meeting.Stop();
+
+  ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadLogs(), "");
+  const media_facts_t video = ProbeMedia(meeting.Folder() + "video1.mp4");
+  EXPECT_NEAR(video.video->duration_ms, kLength, kFrameMs);
+  const std::vector<std::string> files = ParticipantFiles(meeting.Folder());
+  ASSERT_EQ(files.size(), 1);
+  const sound_t ann = DecodeSound(files[0]);
+  EXPECT_NEAR(ann.DurationMs(), video.video->duration_ms, 200);
+  const std::vector<int64_t> bursts = Onsets(ann.DurationMs(), 10, [&](int64_t time) {
+    return ann.Level(kAnnHertz, time, time + 10) > kToneAmplitude / 2;
+  });
+  ASSERT_EQ(bursts.size(), kLength / kEvery) << testing::PrintToString(bursts);
+  for (size_t burst = 0; burst < bursts.size(); ++burst) {
+    EXPECT_NEAR(bursts[burst], burst * kEvery, 30) << burst;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Of, MixedSoundGap,
+                         testing::Values(sound_gap_t{"FromTwoToFiveSeconds", 2000, 5000},
+                                         sound_gap_t{"UntilThreeSeconds", 0, 3000}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Timing, AfterAPauseAStreamHoldsItsPictureUntilItsNextKeyFrame) {
   const clip_t& moving = MakeClip("testsrc2=s=320x180:r=25", {320, 180}, 10);
