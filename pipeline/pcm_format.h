@@ -34,7 +34,8 @@ constexpr bool IsRecordable(const audio_side_info_t& side) {
   return known_rate && side.channels <= kMostChannels;
 }
 
-// A rate that no AAC file can have comes of an older recorder, which meant the usual one.
+// Sound without a rate is at the usual one; so is sound of a rate that no AAC file can have, which
+// only an older recorder let through.
 constexpr pcm_format_t PcmFormatOf(const audio_side_info_t& side) {
   const bool known_rate = std::ranges::count(kAacSampleRates, side.sample_rate) > 0;
   return {known_rate ? side.sample_rate : kUsualSampleRate, std::max(side.channels, 1u)};
