@@ -5,11 +5,11 @@
 #include <array>
 #include <utility>
 
+#include "pipeline/pcm_format.h"
+
 namespace qTarnel {
 namespace {
 
-constexpr std::array<uint32_t, 12> kSampleRates = {8000,  11025, 12000, 16000, 22050, 24000,
-                                                   32000, 44100, 48000, 64000, 88200, 96000};
 constexpr UINT kAllModules = 0;
 constexpr UINT kWaveChannelOrder = 1;
 constexpr UINT kHighVariableBitRate = 4;
@@ -22,7 +22,7 @@ constexpr uint32_t kStereo = 2;
 constexpr size_t kFramesToSettle = 16;
 
 bool IsSupported(const audio_rate_t& rate) {
-  return std::ranges::count(kSampleRates, rate.sample_rate) > 0 &&
+  return std::ranges::count(kAacSampleRates, rate.sample_rate) > 0 &&
          (rate.channels == kMono || rate.channels == kStereo);
 }
 

@@ -48,9 +48,9 @@ AudioKind KindOfAudio(media_type_t type) {
                                                      : AudioKind::kUnsupported;
 }
 
-audio_format_t FormatOf(sample_if& sample) {
-  const pcm_format_t pcm = PcmFormatOf(LoadPrefix<audio_side_info_t>(sample.SideBytes()));
-  return {KindOfAudio(sample.GetMediaType()), {pcm.sample_rate, pcm.channels}};
+// Sound without side information is taken as that of a side information of zeros.
+pcm_format_t SoundFormatOf(sample_if& sample) {
+  return PcmFormatOf(LoadPrefix<audio_side_info_t>(sample.SideBytes()));
 }
 
 audio_input_t InputOf(const sample_if& sample) {
@@ -83,8 +83,7 @@ result_t qtnCAudioTranscode::TranscodeSample(sample_if& sample) {
   const audio_input_t input = InputOf(sample);
   if (input.Length() == 0) return Result(0x98, Kind::kBadSize);
 
-  result_t result = sample.SideBytes().empty() ? Result(0x9D, Kind::kNullPointer) : kOk;
-  if (Succeeded(result) && !encoding_) result = StartEncoding(sample);
+  result_t result = encoding_ ? kOk : StartEncoding(sample);
   if (Succeeded(result)) {
     const audio_input_t encoder_input = InEncoderFormat(sample, input);
     // An empty input would end the encoder's stream; a sample too short for one frame of the
@@ -101,7 +100,13 @@ result_t qtnCAudioTranscode::TranscodeSample(sample_if& sample) {
 // A converter that did not open gets the input as it is, and says so.
 audio_input_t qtnCAudioTranscode::InEncoderFormat(sample_if& sample, const audio_input_t& input) {
   if (!encoding_->output || KindOfAudio(sample.GetMediaType()) != AudioKind::kPcm) return input;
-  const pcm_format_t format = PcmFormatOf(LoadPrefix<audio_side_info_t>(sample.SideBytes()));
+  const audio_input_t reshaped = Reshaped(SoundFormatOf(sample), input);
+  pcm_drift_t& drift = *encoding_->drift;
+  if (reshaped.silence > 0) return {.silence = drift.Silence(reshaped.silence)};
+  return {.data = drift.Packet(reshaped.data)};
+}
+
+audio_input_t qtnCAudioTranscode::Reshaped(pcm_format_t format, const audio_input_t& input) {
   std::optional<pcm_reshape_t>& reshape = encoding_->reshape;
   if (format == encoding_->format) {
     reshape.reset();
@@ -122,8 +127,9 @@ result_t qtnCAudioTranscode::FlushAndReset() {
 
 result_t qtnCAudioTranscode::StartEncoding(sample_if& first) {
   encoding_t& encoding = encoding_.emplace(encoding_t{});
-  const audio_format_t input = FormatOf(first);
-  encoding.format = {input.rate.sample_rate, input.rate.channels};
+  encoding.format = EncoderFormatOf(SoundFormatOf(first));
+  const audio_format_t input = {KindOfAudio(first.GetMediaType()),
+                                {encoding.format.sample_rate, encoding.format.channels}};
   audio_format_t output = {.kind = AudioKind::kAac};
   output.rate.rate_word = sizeof(int16_t) * input.rate.channels * input.rate.sample_rate;
   QTN_RETURN_IF_FAILED(encoding.converter->Open(input, output));
@@ -133,6 +139,7 @@ result_t qtnCAudioTranscode::StartEncoding(sample_if& first) {
   sample->SetMediaType({QTN_MEDIA_AAC});
   encoding.output = sample;
   encoding.frames_to_skip = output.lead_in_frames;
+  encoding.drift.emplace(encoding.format);
   return kOk;
 }
 

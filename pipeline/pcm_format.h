@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "tarnel/samples.h"
@@ -19,11 +20,32 @@ struct pcm_format_t {
   uint32_t channels = 0;
 };
 
-// Recorders send 32000 Hz or 48000 Hz; any other rate is taken for the first.
+// The rates that an AAC file can have.
+inline constexpr std::array<uint32_t, 12> kAacSampleRates = {
+    8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
+inline constexpr uint32_t kUsualSampleRate = 32000;
+inline constexpr uint32_t kHighSampleRate = 48000;
+inline constexpr uint32_t kMostChannels = 2;
+
+// What a host may push: a field that is left out, or reads as 0, stands for 32000 Hz and mono.
+constexpr bool IsRecordable(const audio_side_info_t& side) {
+  const bool known_rate =
+      side.sample_rate == 0 || std::ranges::count(kAacSampleRates, side.sample_rate) > 0;
+  return known_rate && side.channels <= kMostChannels;
+}
+
+// Sound without a rate is at the usual one; so is sound of a rate that no AAC file can have, which
+// only an older recorder let through.
 constexpr pcm_format_t PcmFormatOf(const audio_side_info_t& side) {
-  constexpr uint32_t kUsualRate = 32000;
-  constexpr uint32_t kHighRate = 48000;
-  return {side.sample_rate == kHighRate ? kHighRate : kUsualRate, std::max(side.channels, 1u)};
+  const bool known_rate = std::ranges::count(kAacSampleRates, side.sample_rate) > 0;
+  return {known_rate ? side.sample_rate : kUsualSampleRate, std::max(side.channels, 1u)};
+}
+
+// Files hold one of two rates, whatever the devices gave: sound of no more than the usual rate is
+// brought into that one, and any other into the higher one.
+constexpr pcm_format_t EncoderFormatOf(pcm_format_t input) {
+  return {input.sample_rate <= kUsualSampleRate ? kUsualSampleRate : kHighSampleRate,
+          input.channels};
 }
 
 }  // namespace qTarnel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "pipeline/pcm_format.h"
 #include "recording/format/event_record.h"
 #include "recording/writer/render_params.h"
 
@@ -21,6 +22,14 @@ constexpr int32_t kFrameClockLength = 16;
 int64_t WithFrameNumber(int64_t time2, uint32_t frame) {
   constexpr int kHalf = 32;
   return (time2 & INT32_MAX) << kHalf | frame;
+}
+
+// A converter could bring such sound into no file, and would find out only when the meeting is
+// over.
+bool IsUnrecordableSound(const qtnSampleInfo& record) {
+  const bytes_t side_bytes = BytesAt(record.side_info, record.side_length);
+  return (record.type & QTN_MEDIA_PCM) != 0 &&
+         !IsRecordable(LoadPrefix<audio_side_info_t>(side_bytes));
 }
 
 }  // namespace
@@ -58,6 +67,7 @@ bool sample_path_t::IsOpen() const {
 }
 
 result_t sample_path_t::Push(qtnSampleInfo& record) {
+  if (IsUnrecordableSound(record)) return Result(0x2DC, Kind::kBadAudioConfig);
   const uint32_t share_bits = record.type & QTN_MEDIA_RAW_SHARE;
   if (share_bits == QTN_MEDIA_RAW_SHARE) return PushRawPicture(record);
   // The next raw picture cannot build on a frame that the host has encoded.

@@ -59,10 +59,12 @@ static_assert(sizeof(qtnSampleTable) == 24 && offsetof(qtnSampleTable, count) ==
 
 inline constexpr int32_t QTN_MIXED_AUDIO = 0;
 
+// PushSample refuses PCM of other rates or more channels. Without side information, sound is the
+// meeting's, at 32000 Hz in one channel.
 struct audio_side_info_t {
-  uint32_t sample_rate;  // 32000 or 48000
+  uint32_t sample_rate;  // one of the twelve of AAC, 8000 to 96000; 0 for 32000
   int32_t participant;   // QTN_MIXED_AUDIO, or the channel whose own audio this is
-  uint32_t channels;     // 1 or 2
+  uint32_t channels;     // 1 or 2; 0 for 1
 };
 static_assert(sizeof(audio_side_info_t) == 12);
 

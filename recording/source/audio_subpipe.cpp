@@ -55,6 +55,10 @@ bool audio_subpipe_t::IsGapPlausible(audio_position_t next) const {
   return next.time + kTimeTolerance >= last_.time + GapBefore(next) * kAudioPacketMs;
 }
 
+int64_t audio_subpipe_t::SequenceAt(int64_t time) const {
+  return last_.sequence + (time - last_.time) / kAudioPacketMs;
+}
+
 result_t audio_subpipe_t::FeedSilence(int64_t packets) {
   packets = std::min(packets, kPacketsPerSecond);
   QTN_RETURN_IF_FAILED(silence_.SetPackets(last_.time + kAudioPacketMs, packets));
@@ -66,6 +70,7 @@ result_t audio_subpipe_t::Feed(sample_if& sample, audio_position_t position) {
   // Packets that come in a bunch carry one number, yet each takes a place: the lull that follows
   // them is no gap.
   last_ = {std::max(position.sequence, last_.sequence + 1), position.time};
+  has_sound_ = true;
   return Deliver(sample);
 }
 

@@ -36,6 +36,9 @@ class audio_subpipe_t : no_copy {
   result_t Send(uint32_t msg, void* payload);
 
   int64_t LastTime() const { return last_.time; }
+  bool HasSound() const { return has_sound_; }
+  // Where a packet of this time ends, by the time since the last.
+  int64_t SequenceAt(int64_t time) const;
   // The packets that are missing before one that ends at `next`.
   int64_t GapBefore(audio_position_t next) const { return next.sequence - last_.sequence - 1; }
   // Whether enough time has passed for that many to be missing.
@@ -49,6 +52,7 @@ class audio_subpipe_t : no_copy {
   result_t Deliver(sample_if& sample);
 
   audio_position_t last_;
+  bool has_sound_ = false;
   silence_t silence_;
   // The transcoder goes first, and drains into the muxer as it does.
   std::unique_ptr<qtnINode> muxer_;

@@ -11,8 +11,7 @@ namespace {
 
 constexpr int64_t kFrameMs = 40;
 constexpr int32_t kPacketsPerFrame = kFrameMs / kAudioPacketMs;
-// A longer wait for the next video sample, or for the mixed sound to come back, is more likely a
-// damaged time than a still screen or a failed microphone.
+// A longer wait for the next video sample is more likely a damaged time than a still screen.
 constexpr std::chrono::milliseconds kLongestStill = std::chrono::hours(1);
 constexpr int64_t kNoSoundAhead = INT64_MAX;
 
@@ -113,7 +112,7 @@ void qtnCFileSource2Mc::FillSoundGap(int64_t time, bool is_sound) {
   const std::optional<int64_t> next = is_sound ? time : NextSoundTime(time);
   if (!next) return;
   // A short lull is the packets' own jitter, not missing sound.
-  if (!part_.in_silence && *next - end <= kFrameMs) return;
+  if (!part_.in_silence && *next - end <= kLongestSoundLullMs) return;
   MakeSilence(std::min(time, *next));
 }
 
@@ -132,7 +131,7 @@ std::optional<int64_t> qtnCFileSource2Mc::NextSoundTime(int64_t time) const {
 void qtnCFileSource2Mc::MakeSilence(int64_t until) {
   if (!PrepareSilence()) return;
   int64_t& end = *part_.sound_end;
-  if (until - end > kLongestStill.count()) {
+  if (until - end > kLongestSoundGapMs) {
     LogError("[S%d]:%" PRId64 ",%" PRId64, 596, end, until);
     end = until;
     return;

@@ -53,6 +53,7 @@ result_t qtnCFileSourceAudio::OnSample(sample_t& sample) {
   }
   const sample_times_t times = sample.GetTimes();
   if (clock_.first_time == 0) clock_.first_time = times.time1;
+  if (!clock_.anchor) clock_.anchor = PositionOf(times);
 
   if (info.channel == kFrameClockChannel || info.channel == kSecondsClockChannel) {
     NoteClockRecord(info.channel, times);
@@ -68,6 +69,20 @@ void qtnCFileSourceAudio::NoteClockRecord(int32_t clock_channel, sample_times_t 
   ++clock_.count;
   clock_.floor = clock_.count * (clock_channel == kSecondsClockChannel ? kPacketsPerSecond : 1);
   clock_.last_record = times;
+  NoteMissingSound(PositionOf(times));
+}
+
+void qtnCFileSourceAudio::NoteMissingSound(audio_position_t clock) {
+  const int64_t due =
+      clock_.anchor->time + (clock.sequence - clock_.anchor->sequence) * kAudioPacketMs;
+  const int64_t late = clock.time - due;
+  if (late > kLongestSoundLullMs && late <= kLongestSoundGapMs) {
+    // To the nearest whole packet, as the silence of the main pass.
+    const int64_t missing = (late + kAudioPacketMs / 2) / kAudioPacketMs;
+    clock_.missing += missing;
+    clock.sequence += missing;
+  }
+  clock_.anchor = clock;
 }
 
 result_t qtnCFileSourceAudio::OnParticipantSample(sample_t& sample) {
@@ -87,7 +102,8 @@ result_t qtnCFileSourceAudio::BuildSubPipeline(sample_t& first) {
   const channel_key_t stream = first.GetInfo().Key();
   const sample_times_t times = first.GetTimes();
   // The clock records vouch for the silence before a latecomer; any more must fit the segment.
-  const bool vouched_for = PositionOf(times).sequence <= sequence_offset_ + clock_.floor;
+  const bool vouched_for =
+      PositionOf(times).sequence <= sequence_offset_ + clock_.floor + clock_.missing;
 
   auto pipe = std::make_unique<audio_subpipe_t>(vouched_for ? 0 : clock_.first_time);
   const node_config_t config = {.id = stream.channel,
@@ -99,13 +115,28 @@ result_t qtnCFileSourceAudio::BuildSubPipeline(sample_t& first) {
   return kOk;
 }
 
+// Packets are numbered by the packets of mixed sound before them, and the gaps of the mixed sound
+// before those count too, as they do in the main pass.
 audio_position_t qtnCFileSourceAudio::PositionOf(sample_times_t times) const {
   const int64_t sequence = static_cast<uint32_t>(times.time2);
-  return {sequence_offset_ + std::max(sequence, clock_.floor), times.time1};
+  return {sequence_offset_ + std::max(sequence, clock_.floor) + clock_.missing, times.time1};
+}
+
+// While the mixed sound is missing, its numbers stand still, and the time that passes counts: from
+// the participant's last packet, or else from the last clock record.
+audio_position_t qtnCFileSourceAudio::PositionIn(const audio_subpipe_t& pipe,
+                                                 sample_times_t times) const {
+  audio_position_t position = PositionOf(times);
+  const int64_t since = times.time1 - clock_.anchor->time;
+  if (since <= kLongestSoundLullMs || since > kLongestSoundGapMs) return position;
+  const int64_t timed = pipe.HasSound() ? pipe.SequenceAt(times.time1)
+                                        : clock_.anchor->sequence + since / kAudioPacketMs;
+  position.sequence = std::max(position.sequence, timed);
+  return position;
 }
 
 void qtnCFileSourceAudio::FeedParticipant(int32_t key, audio_subpipe_t& pipe, sample_t& sample) {
-  const audio_position_t position = PositionOf(sample.GetTimes());
+  const audio_position_t position = PositionIn(pipe, sample.GetTimes());
   FillGap(key, pipe, position);
   NoteDelivery(pipe.Feed(sample, position));
 }
@@ -158,6 +189,8 @@ result_t qtnCFileSourceAudio::OnSegmentStart(result_t code) {
     return OnSegmentEnd();
   }
   AdvanceSequenceOffset();
+  // The pause is left out of every file: the next record takes up the time where this one ended.
+  clock_.anchor.reset();
   return kOk;
 }
 

@@ -27,6 +27,11 @@ class qtnCFileSourceAudio final : public source_base_t {
     int64_t floor = 0;       // the packets that they stand for
     int64_t first_time = 0;  // of the segment's first record
     std::optional<sample_times_t> last_record;
+    // Where the mixed sound is missing, the main pass gives its files silence by the time that
+    // passes, and so must the participants' files.
+    int64_t missing = 0;  // packets of the mixed sound's gaps so far
+    // The place and time of the last clock record, or of the first record since a marker.
+    std::optional<audio_position_t> anchor;
   };
 
   result_t Open() override;
@@ -43,6 +48,8 @@ class qtnCFileSourceAudio final : public source_base_t {
   result_t OnParticipantSample(sample_t& sample);
   result_t BuildSubPipeline(sample_t& first);
   audio_position_t PositionOf(sample_times_t times) const;
+  audio_position_t PositionIn(const audio_subpipe_t& pipe, sample_times_t times) const;
+  void NoteMissingSound(audio_position_t clock);
   void FeedParticipant(int32_t key, audio_subpipe_t& pipe, sample_t& sample);
   void FillGap(int32_t key, audio_subpipe_t& pipe, audio_position_t next);
   void PadParticipants();

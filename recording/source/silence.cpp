@@ -15,8 +15,8 @@ result_t silence_t::Adopt(sample_if& packet) {
   if (IsReady() && std::ranges::equal(side, sample_.SideBytes())) return kOk;
   QTN_RETURN_IF_FAILED(sample_.CopyFrom(packet));
   sample_.SetFlags(kSampleSilence);
-  const pcm_format_t pcm = PcmFormatOf(LoadPrefix<audio_side_info_t>(side));
-  bytes_per_packet_ = pcm.BytesPerSecond() / kPacketsPerSecond;
+  format_ = PcmFormatOf(LoadPrefix<audio_side_info_t>(side));
+  frames_carried_ = 0;
   return kOk;
 }
 
@@ -38,9 +38,11 @@ void silence_t::AdoptFirstIn(const std::string& media_path) {
 }
 
 result_t silence_t::SetPackets(int64_t time, int64_t count) {
-  const int64_t length = count * bytes_per_packet_;
+  const int64_t hundredths = frames_carried_ + count * format_.sample_rate;
+  const int64_t length = hundredths / kPacketsPerSecond * format_.BytesPerFrame();
   // Only a side information of far more channels than any encoder takes asks for this much.
   if (length > UINT32_MAX) return Result(0x138, Kind::kBadSize);
+  frames_carried_ = hundredths % kPacketsPerSecond;
   sample_.SetTimes({time, count});
   return sample_.SetLength(static_cast<uint32_t>(length));
 }

@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "pipeline/pcm_format.h"
 #include "pipeline/sample.h"
 
 namespace qTarnel {
 
 class silence_t : no_copy {
  public:
-  bool IsReady() const { return bytes_per_packet_ > 0; }
+  bool IsReady() const { return format_.sample_rate > 0; }
   // Takes on the format of a packet, unless it has it already.
   result_t Adopt(sample_if& packet);
   // Takes on the format of the media file's first packet of mixed sound, if it has one.
@@ -24,7 +25,10 @@ class silence_t : no_copy {
 
  private:
   sample_t sample_;
-  uint32_t bytes_per_packet_ = 0;
+  pcm_format_t format_;
+  // Of a frame, in hundredths: at 11025 and 22050 Hz a packet holds no whole number of frames, and
+  // the silence of many packets must still be as long as they.
+  int64_t frames_carried_ = 0;
 };
 
 bool IsMixedSound(const sample_if& sample);

@@ -1,9 +1,11 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <numbers>
 
 #include "audio/adts.h"
 #include "audio/audio_transcode.h"
+#include "audio/pcm_drift.h"
 #include "audio/pcm_reshape.h"
 #include "pipeline/node_graph.h"
 #include "tests/support/files.h"
@@ -112,6 +114,46 @@ TEST(PcmReshape, KeepsTheLengthOfARunAndTheShapeOfTheSound) {
   EXPECT_EQ(down.ConvertSilence(1920 * 10), 640u * 10);
 }
 
+// Packets of 10 ms by the host's clock, from devices that run 1 % slow, on time and 1 % fast.
+TEST(PcmDrift, KeepsADriftingDevicesSoundOnItsTimesWithoutAClickOrAChangeOfPitch) {
+  constexpr double kHertz = 400;
+  constexpr int64_t kPackets = 6000;
+  constexpr int64_t kFramesPerPacket = 320;
+  for (const int32_t device_rate : {31700, 32000, 32300}) {
+    pcm_drift_t drift({32000, 1});
+    sound_t out = {32000};
+    int64_t largest_slip = 0;
+    bool passed_untouched = true;
+    for (int64_t packet = 0; packet < kPackets; ++packet) {
+      const std::vector<int16_t> pcm = MakeTone(kHertz, device_rate, packet * 10, packet * 10 + 10);
+      const bytes_t input = BytesAt(pcm.data(), std::ssize(pcm) * 2);
+      const bytes_t output = drift.Packet(input);
+      passed_untouched = passed_untouched && output.data() == input.data();
+      const auto* samples = reinterpret_cast<const int16_t*>(output.data());
+      out.samples.insert(out.samples.end(), samples, samples + output.size() / 2);
+      largest_slip = std::max(largest_slip, std::abs(drift.Slip()));
+    }
+    EXPECT_EQ(passed_untouched, device_rate == 32000) << device_rate;
+    // Within 5 ms while it is let be, and about as much more before the correction has caught up.
+    EXPECT_LE(largest_slip, kFramesPerPacket) << device_rate;
+    EXPECT_NEAR(std::ssize(out.samples), kPackets * kFramesPerPacket, 16) << device_rate;
+    EXPECT_NEAR(out.Level(kHertz, 50'000, 60'000), kToneAmplitude, kToneAmplitude / 20)
+        << device_rate;
+    // A tone this loud and low moves by less than this from one sample to the next.
+    int largest_step = 0;
+    for (size_t i = 1; i < out.samples.size(); ++i) {
+      largest_step = std::max(largest_step, std::abs(out.samples[i] - out.samples[i - 1]));
+    }
+    EXPECT_LE(largest_step, 2 * std::numbers::pi * kHertz / 31700 * kToneAmplitude + 2)
+        << device_rate;
+
+    // Silence takes up what is left of the slip at once.
+    const int64_t slip = drift.Slip();
+    EXPECT_EQ(drift.Silence(2 * kFramesPerPacket * 100), 2 * (kFramesPerPacket * 100 - slip));
+    EXPECT_EQ(drift.Slip(), 0);
+  }
+}
+
 class AudioTranscode : public testing::Test {
  protected:
   AudioTranscode() {
@@ -136,10 +178,11 @@ class AudioTranscode : public testing::Test {
 
 TEST_F(AudioTranscode, DrainsAtASegmentAndStartsAfreshInTheNextFormat) {
   timeline_.FixTime(1000);
-  for (int sample = 0; sample < 15; ++sample) PushTone(10, {.sample_rate = 16000, .channels = 0});
+  constexpr audio_side_info_t kSlow = {.sample_rate = 16000, .channels = 0};
+  for (int sample = 0; sample < 15; ++sample) Push(PcmSample(MakeTone(440, 16000, 0, 10), kSlow));
   EXPECT_EQ(Send(QTN_MSG_SEGMENT), kOk);
   EXPECT_EQ(timeline_.FixTime(0), 1160);
-  // 4800 samples fill five frames, and one more goes before them.
+  // 150 ms make 4800 samples at 32000 Hz, which fill five frames, and one more goes before them.
   ASSERT_THAT(first_.samples, SizeIs(6));
   auto side = LoadPrefix<aac_side_info_t>(first_.samples.back()->SideBytes());
   EXPECT_THAT(side,

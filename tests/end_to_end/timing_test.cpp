@@ -23,6 +23,7 @@ constexpr uint32_t kRed = 0xFF0000;
 constexpr uint32_t kGreen = 0x00FF00;
 constexpr uint32_t kBlue = 0x0000FF;
 constexpr int64_t kFrameMs = 40;
+constexpr int64_t kPacketMs = 10;
 constexpr double kBeepHertz = 2000;
 
 bool Shows(const frame_t& frame, uint32_t rgb) {
@@ -302,6 +303,178 @@ TEST(Timing, SoundThatChangesItsFormatKeepsItsPitchAndItsLength) {
         << path;
   }
 }
+
+std::vector<std::string> ParticipantFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& own : std::filesystem::directory_iterator(folder + "Audio Record")) {
+    files.push_back(own.path());
+  }
+  return files;
+}
+
+// Packets of 10 ms by the host's clock, from a sound device that runs 1 % slow, on time or 1 %
+// fast.
+class DriftingDevice : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(DriftingDevice, KeepsTheSoundWithThePicturesInEveryFile) {
+  constexpr int64_t kStep = 50'000;
+  constexpr int64_t kLength = 60'000;
+  test_meeting_t meeting;
+  meeting.SetSoundFormat(32000, 1, GetParam());
+  meeting.SetTone(kAnn, 0);
+  meeting.Start(QTN_START_SEPARATE_AUDIO);
+  meeting.SetUser(kAnn, "Ann");
+  meeting.AddCamera(kAnn, ColourClip(kBlue));
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  meeting.Play(kStep);
+  meeting.AddCamera(kAnn, ColourClip(0xFFFFFF));
+  meeting.SetTone(QTN_MIXED_AUDIO, kBeepHertz);
+  meeting.SetTone(kAnn, kBeepHertz);
+  meeting.Play(kLength - kStep);
+  meeting.Stop();
+
+  ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadLogs(), "");
+  const std::string video = meeting.Folder() + "video1.mp4";
+  const std::vector<int64_t> flashes = Flashes(video);
+  ASSERT_EQ(flashes.size(), 1);
+  EXPECT_NEAR(flashes[0], kStep, kFrameMs);
+  const media_facts_t facts = ProbeMedia(video);
+  std::vector<std::string> files = ParticipantFiles(meeting.Folder());
+  ASSERT_EQ(files.size(), 1);
+  files.push_back(video);
+  files.push_back(meeting.Folder() + "audio1.m4a");
+  for (const std::string& path : files) {
+    EXPECT_NEAR(BeepOnset(path), flashes[0], 40) << path;
+    EXPECT_NEAR(ProbeMedia(path).audio->duration_ms, facts.video->duration_ms, 60) << path;
+    // The beep stays one pitch to the end.
+    EXPECT_NEAR(DecodeSound(path).Level(kBeepHertz, kStep + 100, kLength - 100), kToneAmplitude,
+                kToneAmplitude / 10)
+        << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Of, DriftingDevice, testing::Values(31700, 32000, 32300));
+
+struct sound_format_t {
+  uint32_t sample_rate;
+  uint32_t channels;
+  int32_t file_rate;
+};
+
+class SoundFormat : public testing::TestWithParam<sound_format_t> {};
+
+TEST_P(SoundFormat, OfAnyAacRateKeepsItsPitchAndItsLengthInEveryFile) {
+  constexpr int64_t kLength = 4000;
+  constexpr double kHertz = 400;
+  test_meeting_t meeting;
+  meeting.SetSoundFormat(GetParam().sample_rate, GetParam().channels);
+  meeting.SetTone(QTN_MIXED_AUDIO, kHertz);
+  meeting.SetTone(kAnn, kHertz);
+  meeting.Start(QTN_START_SEPARATE_AUDIO);
+  meeting.SetUser(kAnn, "Ann");
+  meeting.AddCamera(kAnn, ColourClip(kBlue));
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  meeting.Play(kLength);
+  meeting.Stop();
+
+  ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadLogs(), "");
+  std::vector<std::string> files = ParticipantFiles(meeting.Folder());
+  ASSERT_EQ(files.size(), 1);
+  files.push_back(meeting.Folder() + "video1.mp4");
+  files.push_back(meeting.Folder() + "audio1.m4a");
+  for (const std::string& path : files) {
+    const media_facts_t facts = ProbeMedia(path);
+    EXPECT_EQ(facts.audio->sample_rate, GetParam().file_rate) << path;
+    EXPECT_EQ(facts.audio->channels, GetParam().channels) << path;
+    const sound_t sound = DecodeSound(path);
+    EXPECT_NEAR(sound.DurationMs(), kLength, kFrameMs) << path;
+    EXPECT_NEAR(sound.Level(kHertz, 100, kLength - 100), kToneAmplitude, kToneAmplitude / 10)
+        << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Of, SoundFormat,
+                         testing::Values(sound_format_t{16000, 1, 32000},
+                                         sound_format_t{44100, 2, 48000},
+                                         sound_format_t{96000, 1, 48000}),
+                         [](const auto& test) {
+                           return std::to_string(test.param.sample_rate) + "Hz";
+                         });
+
+// The header says that fields beyond the side information read as 0.
+TEST(Timing, SoundWithoutSideInformationIsTheMeetingsAt32000HzInOneChannel) {
+  constexpr int64_t kLength = 4000;
+  test_meeting_t meeting;
+  meeting.SetTone(QTN_MIXED_AUDIO, std::nullopt);
+  meeting.Start();
+  meeting.AddCamera(kAnn, ColourClip(kBlue));
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  while (meeting.Now() < test_meeting_t::kStartTime + kLength) {
+    const std::vector<int16_t> pcm =
+        MakeTone(test_meeting_t::kMixedHertz, 32000, meeting.Now(), meeting.Now() + 10);
+    meeting.Push(QTN_MEDIA_PCM, BytesAt(pcm.data(), std::ssize(pcm) * 2), {});
+    meeting.Play(10);
+  }
+  meeting.Stop();
+
+  ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadLogs(), "");
+  for (const std::string name : {"video1.mp4", "audio1.m4a"}) {
+    const sound_t sound = DecodeSound(meeting.Folder() + name);
+    EXPECT_EQ(sound.sample_rate, 32000);
+    EXPECT_NEAR(sound.DurationMs(), kLength, kFrameMs) << name;
+    EXPECT_NEAR(sound.Level(test_meeting_t::kMixedHertz, 100, kLength - 100), kToneAmplitude,
+                kToneAmplitude / 10)
+        << name;
+  }
+}
+
+class MixedSoundGap : public testing::TestWithParam<sound_gap_t> {};
+
+// Ann speaks in bursts of 300 ms, with 200 ms between them, and sends nothing in between.
+TEST_P(MixedSoundGap, CostsTheParticipantsNeitherTheirPausesNorTheirTimes) {
+  constexpr int64_t kLength = 8000;
+  constexpr int64_t kBurstMs = 300;
+  constexpr int64_t kEvery = 500;
+  constexpr double kAnnHertz = 1000;
+  const sound_gap_t& gap = GetParam();
+  test_meeting_t meeting;
+  meeting.Start(QTN_START_SEPARATE_AUDIO);
+  meeting.SetUser(kAnn, "Ann");
+  meeting.AddCamera(kAnn, ColourClip(kBlue));
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  for (int64_t time = 0; time < kLength; time += kPacketMs) {
+    const bool mixed = time < gap.from_ms || time >= gap.to_ms;
+    meeting.SetTone(QTN_MIXED_AUDIO,
+                    mixed ? std::optional(test_meeting_t::kMixedHertz) : std::nullopt);
+    meeting.SetTone(kAnn, time % kEvery < kBurstMs ? std::optional(kAnnHertz) : std::nullopt);
+    meeting.Play(kPacketMs);
+  }
+  meeting.Stop();
+
+  ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadLogs(), "");
+  const media_facts_t video = ProbeMedia(meeting.Folder() + "video1.mp4");
+  EXPECT_NEAR(video.video->duration_ms, kLength, kFrameMs);
+  const std::vector<std::string> files = ParticipantFiles(meeting.Folder());
+  ASSERT_EQ(files.size(), 1);
+  const sound_t ann = DecodeSound(files[0]);
+  EXPECT_NEAR(ann.DurationMs(), video.video->duration_ms, 200);
+  const std::vector<int64_t> bursts = Onsets(ann.DurationMs(), 10, [&](int64_t time) {
+    return ann.Level(kAnnHertz, time, time + 10) > kToneAmplitude / 2;
+  });
+  ASSERT_EQ(bursts.size(), kLength / kEvery) << testing::PrintToString(bursts);
+  for (size_t burst = 0; burst < bursts.size(); ++burst) {
+    EXPECT_NEAR(bursts[burst], burst * kEvery, 30) << burst;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Of, MixedSoundGap,
+                         testing::Values(sound_gap_t{"FromTwoToFiveSeconds", 2000, 5000},
+                                         sound_gap_t{"UntilThreeSeconds", 0, 3000}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(Timing, AfterAPauseAStreamHoldsItsPictureUntilItsNextKeyFrame) {
   const clip_t& moving = MakeClip("testsrc2=s=320x180:r=25", {320, 180}, 10);

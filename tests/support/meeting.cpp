@@ -185,10 +185,19 @@ void test_meeting_t::KeepSpeed() const {
   std::this_thread::sleep_until(speed_start_ + media_time);
 }
 
+void test_meeting_t::SetSoundFormat(uint32_t sample_rate, uint32_t channels, uint32_t device_rate) {
+  sample_rate_ = sample_rate;
+  channels_ = channels;
+  device_rate_ = device_rate > 0 ? device_rate : sample_rate;
+}
+
 void test_meeting_t::PushSound() {
   for (const auto& [participant, hertz] : tones_) {
-    const std::vector<int16_t> pcm = MakeTone(hertz, kSampleRate, now_, now_ + kPacketMs);
-    const audio_side_info_t side = {kSampleRate, participant, 1};
+    std::vector<int16_t> pcm;
+    for (const int16_t value : MakeTone(hertz, device_rate_, now_, now_ + kPacketMs)) {
+      pcm.insert(pcm.end(), channels_, value);
+    }
+    const audio_side_info_t side = {sample_rate_, participant, channels_};
     Push(QTN_MEDIA_PCM, BytesAt(pcm.data(), std::ssize(pcm) * sizeof(int16_t)), BytesOf(side));
   }
 }

@@ -91,6 +91,10 @@ class test_meeting_t : no_copy {
   // A participant's own sound, or the meeting's for QTN_MIXED_AUDIO, which starts at kMixedHertz.
   // 0 Hz is silence; nothing sends no packets at all.
   void SetTone(int32_t participant, std::optional<double> hertz);
+  // The format that the side information of all sound names, kSampleRate in one channel unless
+  // set. A device whose clock runs apart from the host's fills each packet with 10 ms of its own
+  // rate instead.
+  void SetSoundFormat(uint32_t sample_rate, uint32_t channels = 1, uint32_t device_rate = 0);
 
   // These take the present time.
   void Show(qtnLayoutKind kind, std::vector<qtnChannelInfo> tiles = {});
@@ -163,6 +167,9 @@ class test_meeting_t : no_copy {
   int64_t speed_origin_ = 0;
   std::map<int32_t, stream_t> streams_;
   std::map<int32_t, double> tones_ = {{QTN_MIXED_AUDIO, kMixedHertz}};
+  uint32_t sample_rate_ = kSampleRate;
+  uint32_t channels_ = 1;
+  uint32_t device_rate_ = kSampleRate;
   // How large "_01" and "_03" will be at least, once all that was pushed is written.
   uint64_t media_size_ = 0;
   uint64_t separate_audio_size_ = 0;

@@ -183,6 +183,26 @@ TEST_F(Recorder, SamplesFindTheirChannelsByTypeAndSideInformation) {
                                                       "0 0 0 8256 2048 0 8 0 1 2 3 4 0 0 0 0"}));
 }
 
+TEST_F(Recorder, RefusesSoundThatNoFileCouldHoldAndWritesNoneOfIt) {
+  Start(1, QTN_START_SEPARATE_AUDIO);
+  const std::pair<std::vector<int32_t>, result_t> cases[] = {
+      {{44000, 0, 1}, 0x2DC00E7}, {{32000, kAnn, 3}, 0x2DC00E7},
+      {{-1, 0, 1}, 0x2DC00E7},    {{44100, 0, 2}, kOk},
+      {{96000, kAnn, 1}, kOk},    {{8000}, kOk},
+      {{0, 0, 0}, kOk},           {{}, kOk},
+  };
+  int64_t time = 10;
+  for (const auto& [side, expected] : cases) {
+    EXPECT_EQ(Push(QTN_MEDIA_PCM, time++, "pcm", side), expected) << side.size();
+  }
+  Stop();
+
+  EXPECT_THAT(Describe(Media()), ElementsAre("marker -1 1", "-22 1 13 pcm", "-22 1 15 pcm",
+                                             "-22 1 16 pcm", "-22 1 17 pcm"));
+  EXPECT_THAT(Describe(SeparateAudio()),
+              ElementsAre("marker -1 1", "-25 9 13 ", "-25 9 14 pcm", "-25 9 15 ", "-25 9 16 "));
+}
+
 TEST_F(Recorder, SeparateAudioIsNumberedByTheMixedFramesBeforeIt) {
   Start(1, QTN_START_SEPARATE_AUDIO);
   PushAudio(10);
