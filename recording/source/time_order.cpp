@@ -148,12 +148,15 @@ time_order_t::channel_clock_t& time_order_t::Follow(int32_t channel, int64_t ste
   if (clock.steps < steps_.size() && IsSameStep(*step, steps_[clock.steps])) {
     clock.offset += steps_[clock.steps++];
   } else if (is_sound || !newest_sound_) {
-    AddStep(*step + time - FirstAfterStep(channel, time), time, clock);
+    AddStep(*step + time - FirstAfterStep(channel, time).time, time, clock);
   } else {
     // A camera's records may lie ahead of the sound's in the file: until the sound tells the step,
-    // the camera's own measure of it keeps its frames in order.
-    clock.pending = {*step, sequence_};
-    clock.offset += *step;
+    // the camera's own measure of it keeps its frames in order, those that the reader suspected
+    // included.
+    const first_after_step_t first = FirstAfterStep(channel, time);
+    clock.pending = {*step + time - first.time, first.sequence};
+    clock.offset += clock.pending->step;
+    MoveUnvouched(channel, clock.offset);
   }
   return clock;
 }
@@ -195,14 +198,14 @@ void time_order_t::AddStep(int64_t step, int64_t time, channel_clock_t& measured
   }
 }
 
-// The own time of the channel's first record after a step that the reader did not vouch for, as
-// the others were not yet past the step in the file; else that of the record that showed it.
-int64_t time_order_t::FirstAfterStep(int32_t channel, int64_t time) {
-  int64_t first = time;
+// The channel's first record after a step: the earliest that the reader did not vouch for, as the
+// others were not yet past the step in the file; else the record that showed it, read now.
+time_order_t::first_after_step_t time_order_t::FirstAfterStep(int32_t channel, int64_t time) {
+  first_after_step_t first = {time, sequence_};
   for (const held_t& record : channels_[channel]) {
-    if (record.unvouched_time && *record.unvouched_time < first &&
+    if (record.unvouched_time && *record.unvouched_time < first.time &&
         IsInLine(*record.unvouched_time, time)) {
-      first = *record.unvouched_time;
+      first = {*record.unvouched_time, record.sequence};
     }
   }
   return first;

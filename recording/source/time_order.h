@@ -76,6 +76,12 @@ class time_order_t : no_copy {
     int64_t sequence;  // of its first record after the step
   };
 
+  // A channel's first record after a step: its own time, and its place in the file.
+  struct first_after_step_t {
+    int64_t time;
+    int64_t sequence;
+  };
+
   // One channel's clock, since the last marker.
   struct channel_clock_t {
     clock_follower_t follower;
@@ -104,7 +110,7 @@ class time_order_t : no_copy {
   static bool IsSameStep(int64_t measured, int64_t step);
   void AddStep(int64_t step, int64_t time, channel_clock_t& measured_by);
   void MoveHeld(int32_t channel, int64_t sequence, int64_t by);
-  int64_t FirstAfterStep(int32_t channel, int64_t time);
+  first_after_step_t FirstAfterStep(int32_t channel, int64_t time);
   void MoveUnvouched(int32_t channel, int64_t offset);
   // The turns of a queue whose times were moved.
   void SetTurns(std::deque<held_t>& queue);

@@ -119,6 +119,20 @@ TEST(TimeOrder, FollowsEveryChannelAcrossAClockThatWasSetBack) {
   // However far back it goes, and whichever channel shows the step first, all take one step.
   EXPECT_EQ(Reordered({{'a', 10000}, {'a', 10010}, {'v', 10000}, {'a', 2000}, {'v', 2000}}),
             "a10000 v10000 a10010 a10020 v10020 ");
+  // A camera past a step of 10 s in the file before the sound: the reader takes its first frame
+  // after the step for damaged, as the sound goes on beside it, and the sound tells the step later.
+  EXPECT_EQ(Reordered({{'a', 13950},
+                       {'v', 13920},
+                       {'a', 13960},
+                       {'v', 13960},
+                       {'a', 13970},
+                       {'v', 4000},
+                       {'a', 13980},
+                       {'a', 13990},
+                       {'v', 4040},
+                       {'a', 4000},
+                       {'a', 4010}}),
+            "v13920 a13950 a13960 v13960 a13970 a13980 a13990 v14000 a14000 a14010 v14040 ");
 }
 
 TEST(TimeOrder, HoldsNoMoreThanItsBoundOfBytes) {
