@@ -75,10 +75,13 @@ namespace {
 
 enum class Claim { kHeld, kTaken, kFailed };
 
-// True when the ".tmp" at `path` was left by a writer that is gone, and is removed now.
-bool RemoveIfAbandoned(const std::string& path) {
+// True when the ".tmp" at `path` was left by a writer that is gone, and is removed now, after
+// `before_removal` has run while nobody else can take it.
+bool RemoveIfAbandoned(const std::string& path, const std::function<void()>& before_removal = {}) {
   file_lock_t probe(path);
-  return probe.TryLockExclusivelyForSure() && probe.IsAt(path) && unlink(path.c_str()) == 0;
+  if (!probe.TryLockExclusivelyForSure() || !probe.IsAt(path)) return false;
+  if (before_removal) before_removal();
+  return unlink(path.c_str()) == 0;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -96,14 +99,12 @@ void output_name_t::TakeOverAbandoned() const {
   for (size_t index = 0; index < group.size(); ++index) {
     const std::string temporary = TemporaryPath(group[index]);
     if (!file_tool_t::name_in_use(temporary)) continue;
-    file_lock_t probe(temporary);
-    if (!probe.TryLockExclusivelyForSure() || !probe.IsAt(temporary)) continue;
-    if (index == 0 && !file_tool_t::name_in_use(group[0])) {
+    RemoveIfAbandoned(temporary, [&] {
+      if (index != 0 || file_tool_t::name_in_use(group[0])) return;
       for (const std::string& named_before : std::span(group).subspan(1)) {
         if (IsRegularFile(named_before)) unlink(named_before.c_str());
       }
-    }
-    unlink(temporary.c_str());
+    });
   }
 }
 
