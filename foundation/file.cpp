@@ -139,4 +139,10 @@ result_t io64_write_t::Close() {
   return closed && !lost_bytes ? kOk : Result(0x10C, Kind::kIoError);
 }
 
+result_t io64_write_t::WriteToDiskAndClose(bytes_t bytes) {
+  QTN_RETURN_IF_FAILED(Write(bytes, Flushing::kNow));
+  QTN_RETURN_IF_FAILED(Sync());
+  return Close();
+}
+
 }  // namespace qTarnel

@@ -92,6 +92,9 @@ class io64_write_t : public io64_com_t {
   result_t Truncate(int64_t size);
   // Fails when any byte written since opening was lost.
   result_t Close();
+  // Writes the bytes, waits until the file is on the disk, and closes it: for a file that must be
+  // whole before anything goes on.
+  result_t WriteToDiskAndClose(bytes_t bytes);
 
  protected:
   io64_write_t(const std::string& path, WriteMode mode, const sites_t& sites);

@@ -98,8 +98,7 @@ bool RemoveRawFiles(const folder_settings_t& settings, const std::vector<std::st
   std::string note;
   for (const std::string& name : outputs) note += name + '\n';
   io64_write_t file(settings.SourcePath(kRemovalFileName), WriteMode::kReplace);
-  const bool noted = Succeeded(file.Write(TextBytes(note), Flushing::kNow)) &&
-                     Succeeded(file.Sync()) && Succeeded(file.Close()) &&
+  const bool noted = Succeeded(file.WriteToDiskAndClose(TextBytes(note))) &&
                      file_tool_t::sync_dir(settings.recording_folder);
   if (!noted) {
     file_tool_t::remove_file(file.Path());

@@ -53,9 +53,7 @@ std::optional<std::string> ReadMachineId(const std::string& path) {
 }
 
 bool WriteWhole(const std::string& path, std::string_view text) {
-  io_write_t file(path, WriteMode::kReplace);
-  return Succeeded(file.Write(TextBytes(text), Flushing::kNow)) && Succeeded(file.Sync()) &&
-         Succeeded(file.Close());
+  return Succeeded(io_write_t(path, WriteMode::kReplace).WriteToDiskAndClose(TextBytes(text)));
 }
 
 // The id appears whole, under a name that is never taken over, so racing processes agree on the

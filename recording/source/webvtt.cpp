@@ -122,19 +122,13 @@ std::string FormatCue(int64_t start, const caption_entry_t& caption) {
          CueText(caption.text) + "\n\n";
 }
 
-result_t WriteAndClose(io64_write_t& file, std::string_view text) {
-  QTN_RETURN_IF_FAILED(file.Write(TextBytes(text), Flushing::kNow));
-  QTN_RETURN_IF_FAILED(file.Sync());
-  return file.Close();
-}
-
 // The file gets its name only once it is whole and on the disk. One that failed is removed while
 // it is still held, as no later run could finish it.
 result_t WriteWholeFile(output_name_t name, std::string_view text, std::string& path) {
   const std::optional<claimed_file_t> claim = CreateUnderFreeName(name);
   if (!claim) return Result(0x415, Kind::kCreateFailed);
   io64_write_t& file = *claim->stream;
-  result_t result = WriteAndClose(file, text);
+  result_t result = file.WriteToDiskAndClose(TextBytes(text));
   if (Succeeded(result) && !MoveToFreeName(file.Path(), name))
     result = Result(0x416, Kind::kIoError);
   if (Failed(result)) {
