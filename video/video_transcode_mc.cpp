@@ -4,13 +4,12 @@
 
 #include "foundation/log.h"
 #include "pipeline/module_names.h"
+#include "qpk/decoder.h"
 
 namespace qTarnel {
 namespace {
 
 constexpr int64_t kLastFrameDuration = 40;
-// A stream reorders at most this many pictures.
-constexpr int kMostHeldPictures = 16;
 constexpr uint32_t kComposeOnPackets = 0;
 
 }  // namespace
@@ -69,7 +68,7 @@ result_t qtnCVideoTranscodeMc::EndStream(uint32_t msg, const uint32_t* word) {
 result_t qtnCVideoTranscodeMc::ShowHeldPictures() {
   converter_->EndStreams();
   // The timeline ends with the sound, so these follow the last frame in the file by their own pace.
-  for (int frame = 0; last_frame_ && frame < kMostHeldPictures; ++frame) {
+  for (uint32_t frame = 0; last_frame_ && frame < QPK_MAX_REORDER_DEPTH; ++frame) {
     const auto [time, output_time] = *last_frame_;
     if (!converter_->HoldsPictureFor(time + kLastFrameDuration)) break;
     QTN_RETURN_IF_FAILED(MakeFrame(time + kLastFrameDuration, output_time + kLastFrameDuration));

@@ -9,11 +9,11 @@
 
 #include "codec/h264/syntax.h"
 #include "codec/status.h"
+#include "qpk/decoder.h"
 
 namespace qpk {
 
-// H.264 never keeps more frames for display than this.
-inline constexpr uint32_t kMaxReorderDepth = 16;
+inline constexpr uint32_t kMaxReorderDepth = QPK_MAX_REORDER_DEPTH;
 
 struct picture_place_t {
   int64_t order = 0;             // the picture order count: display order within a sequence

@@ -49,6 +49,9 @@ struct qpkDecoderSettings {
 };
 static_assert(sizeof(qpkDecoderSettings) == 32 && offsetof(qpkDecoderSettings, stream_kind) == 12);
 
+// H.264 never keeps more frames for display than this, so no more pictures wait in a decoder.
+inline constexpr uint32_t QPK_MAX_REORDER_DEPTH = 16;
+
 // Pictures leave a decoder in display order, which for a stream with B-frames is not the order of
 // its packets: a picture waits until nothing decoded later can go before it. The packets' times
 // wait too, and each picture leaves with one of them once that is due: its own where the times are
