@@ -22,8 +22,7 @@ constexpr uint32_t kStereo = 2;
 constexpr size_t kFramesToSettle = 16;
 
 bool IsSupported(const audio_rate_t& rate) {
-  return std::ranges::count(kAacSampleRates, rate.sample_rate) > 0 &&
-         (rate.channels == kMono || rate.channels == kStereo);
+  return IsAacSampleRate(rate.sample_rate) && (rate.channels == kMono || rate.channels == kStereo);
 }
 
 // One buffer, in the form that the library takes it.

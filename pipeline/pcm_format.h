@@ -27,18 +27,21 @@ inline constexpr uint32_t kUsualSampleRate = 32000;
 inline constexpr uint32_t kHighSampleRate = 48000;
 inline constexpr uint32_t kMostChannels = 2;
 
+constexpr bool IsAacSampleRate(uint32_t rate) {
+  return std::ranges::count(kAacSampleRates, rate) > 0;
+}
+
 // What a host may push: a field that is left out, or reads as 0, stands for 32000 Hz and mono.
 constexpr bool IsRecordable(const audio_side_info_t& side) {
-  const bool known_rate =
-      side.sample_rate == 0 || std::ranges::count(kAacSampleRates, side.sample_rate) > 0;
-  return known_rate && side.channels <= kMostChannels;
+  return (side.sample_rate == 0 || IsAacSampleRate(side.sample_rate)) &&
+         side.channels <= kMostChannels;
 }
 
 // Sound without a rate is at the usual one; so is sound of a rate that no AAC file can have, which
 // only an older recorder let through.
 constexpr pcm_format_t PcmFormatOf(const audio_side_info_t& side) {
-  const bool known_rate = std::ranges::count(kAacSampleRates, side.sample_rate) > 0;
-  return {known_rate ? side.sample_rate : kUsualSampleRate, std::max(side.channels, 1u)};
+  return {IsAacSampleRate(side.sample_rate) ? side.sample_rate : kUsualSampleRate,
+          std::max(side.channels, 1u)};
 }
 
 // Files hold one of two rates, whatever the devices gave: sound of no more than the usual rate is
