@@ -34,8 +34,8 @@ struct recording_options_t {
 struct scan_state_t {
   recording_options_t options;
   extent_t largest_camera;  // that the host has announced
-  std::vector<int64_t>
-      clock_steps;  // by which the host's clock was set back, as the file holds them
+  // By which the host's clock was set back, as the file holds them.
+  std::vector<int64_t> clock_steps;
 };
 
 }  // namespace qTarnel
