@@ -170,7 +170,8 @@ void ExplainKeptRawFiles(const convert_options_t& options, const fs::path& folde
   if (!made_any) {
     std::cout << "Made no file, as the meeting in " << folder.string()
               << " holds nothing to convert: no sound, picture or caption was recorded between "
-                 "its start and its stop. Its raw files were kept.\n";
+                 "its start and its stop, so check that its host pushed them. Its raw files were "
+                 "kept.\n";
     return;
   }
   if (options.keep_raw_files || !fs::exists(MediaFile(folder, options.name))) return;

@@ -160,8 +160,8 @@ TEST_F(Host, SaysThatAMeetingWithoutASampleHoldsNothingToConvert) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_THAT(result.out, EndsWith("Made no file, as the meeting in " + folder_.Path() +
                                    " holds nothing to convert: no sound, picture or caption was "
-                                   "recorded between its start and its stop. Its raw files were "
-                                   "kept.\n"));
+                                   "recorded between its start and its stop, so check that its "
+                                   "host pushed them. Its raw files were kept.\n"));
   EXPECT_THAT(ListFiles(folder_.Path()),
               UnorderedElementsAre("kelvoro_01.quex", "kelvoro_02.quex", "quexver.tag"));
 }
