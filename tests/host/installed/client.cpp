@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", dlerror());
     return 1;
   }
-  // Tarnel takes a folder's path up to its last '/', and takes off blanks at either end.
+  // Tarnel refuses a folder's path without a '/', and takes blanks off either end of one.
   qtnPathInfo folder = {};
   folder.length = std::snprintf(folder.text, sizeof(folder.text), "%s/", argv[2]);
 
