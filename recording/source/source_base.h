@@ -10,14 +10,12 @@
 #include "foundation/log.h"
 #include "foundation/thread.h"
 #include "pipeline/node.h"
+#include "pipeline/pcm_format.h"
 #include "recording/format/record_reader.h"
 
 namespace qTarnel {
 
 inline constexpr int32_t kAllDone = 100;  // percent
-// Recorded audio comes in packets of this length.
-inline constexpr int64_t kAudioPacketMs = 10;
-inline constexpr int64_t kPacketsPerSecond = kMsPerSecond / kAudioPacketMs;
 // A lull in the mixed sound up to this long is its packets' unevenness. A longer gap is sound that
 // is missing, and every file has silence in its place; unless it is longer than the other bound,
 // which is more likely a damaged time.
