@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "foundation/clock.h"
 #include "pipeline/pcm_format.h"
 #include "recording/format/event_record.h"
 #include "recording/writer/render_params.h"
@@ -24,12 +25,26 @@ int64_t WithFrameNumber(int64_t time2, uint32_t frame) {
   return (time2 & INT32_MAX) << kHalf | frame;
 }
 
+// No device gives this much at once. Sound of a longer packet would lie in the files beside the
+// pictures of a later time, and, a copy in each file, outlast the meeting.
+constexpr int64_t kLongestSoundPacketMs = 1000;
+
+bool IsPcm(const qtnSampleInfo& record) { return (record.type & QTN_MEDIA_PCM) != 0; }
+
+audio_side_info_t SoundSideOf(const qtnSampleInfo& record) {
+  return LoadPrefix<audio_side_info_t>(BytesAt(record.side_info, record.side_length));
+}
+
 // A converter could bring such sound into no file, and would find out only when the meeting is
 // over.
 bool IsUnrecordableSound(const qtnSampleInfo& record) {
-  const bytes_t side_bytes = BytesAt(record.side_info, record.side_length);
-  return (record.type & QTN_MEDIA_PCM) != 0 &&
-         !IsRecordable(LoadPrefix<audio_side_info_t>(side_bytes));
+  return IsPcm(record) && !IsRecordable(SoundSideOf(record));
+}
+
+bool IsOverlongSound(const qtnSampleInfo& record) {
+  const pcm_format_t format = PcmFormatOf(SoundSideOf(record));
+  return IsPcm(record) &&
+         int64_t{record.length} * kMsPerSecond > kLongestSoundPacketMs * format.BytesPerSecond();
 }
 
 }  // namespace
@@ -68,6 +83,7 @@ bool sample_path_t::IsOpen() const {
 
 result_t sample_path_t::Push(qtnSampleInfo& record) {
   if (IsUnrecordableSound(record)) return Result(0x2DC, Kind::kBadAudioConfig);
+  if (IsOverlongSound(record)) return Result(0x2DD, Kind::kBadSize);
   const uint32_t share_bits = record.type & QTN_MEDIA_RAW_SHARE;
   if (share_bits == QTN_MEDIA_RAW_SHARE) return PushRawPicture(record);
   // The next raw picture cannot build on a frame that the host has encoded.

@@ -260,6 +260,36 @@ INSTANTIATE_TEST_SUITE_P(Of, SoundGap,
                                          sound_gap_t{"AtTheStartForThreeSeconds", 0, 3000}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+TEST(Timing, APacketOfSoundLongerThanASecondIsRefusedAndTheMeetingGoesOn) {
+  constexpr int64_t kLength = 4000;
+  test_meeting_t meeting;
+  meeting.Start();
+  meeting.AddCamera(kAnn, ColourClip(kBlue));
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  meeting.Play(kLength / 2);
+  const audio_side_info_t side = {32000, QTN_MIXED_AUDIO, 1};
+  // 64 MiB, and a second and one frame: no device gives either at once.
+  for (const int32_t length : {64 << 20, 32000 * 2 + 2}) {
+    std::vector<uint8_t> pcm(length);
+    qtnSampleInfo sample = {.data = pcm.data(),
+                            .length = length,
+                            .time = meeting.Now(),
+                            .type = QTN_MEDIA_PCM,
+                            .side_info = const_cast<audio_side_info_t*>(&side),
+                            .side_length = sizeof(side)};
+    EXPECT_EQ(KindOf(meeting.Recorder().PushSample(&sample)), Kind::kBadSize) << length;
+  }
+  meeting.Play(kLength / 2);
+  meeting.Stop();
+
+  ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadLogs(), "");
+  const media_facts_t video = ProbeMedia(meeting.Folder() + "video1.mp4");
+  EXPECT_NEAR(video.video->duration_ms, kLength, kFrameMs);
+  EXPECT_NEAR(video.audio->duration_ms, kLength, kFrameMs);
+  EXPECT_NEAR(ProbeMedia(meeting.Folder() + "audio1.m4a").audio->duration_ms, kLength, kFrameMs);
+}
+
 // A host that moves to another sound device in the middle of a meeting.
 TEST(Timing, SoundThatChangesItsFormatKeepsItsPitchAndItsLength) {
   constexpr int64_t kPartMs = 1000;
