@@ -55,6 +55,7 @@ void sample_path_t::Restart(uint32_t start_flags) {
   separate_audio_ = (start_flags & QTN_START_SEPARATE_AUDIO) != 0;
   if ((start_flags & QTN_START_RESUME) == 0) counts_.mixed_frames = 0;
   host_clock_ = clock_follower_t(kLeastSoundStepMs);
+  mixed_packets_ = {};
 }
 
 void sample_path_t::Open(qtnINode& node) {
@@ -111,7 +112,7 @@ result_t sample_path_t::PushAsItIs(qtnSampleInfo& record) {
   if (media_type_t{record.type}.IsAudio() && !side_bytes.empty()) {
     const auto side = LoadPrefix<audio_side_info_t>(side_bytes);
     if (side.participant != QTN_MIXED_AUDIO) return PushParticipantAudio(record, side.participant);
-    ++counts_.mixed_frames;
+    counts_.mixed_frames += MixedPackets(record);
     NoteClockStep(record);
     PushFrameClock(record, side);
   }
@@ -124,6 +125,14 @@ result_t sample_path_t::PushParticipantAudio(qtnSampleInfo& record, int32_t part
   participants_.insert(counts_.last_participant);
   counts_.participants = std::ssize(participants_);
   return PushAudioCopy(record);
+}
+
+// Those of 10 ms, as a conversion cuts the packet: so the participants' sound keeps its place
+// whatever the length of the host's packets.
+uint32_t sample_path_t::MixedPackets(const qtnSampleInfo& mixed) {
+  if (!IsPcm(mixed)) return 1;
+  const pcm_format_t format = PcmFormatOf(SoundSideOf(mixed));
+  return static_cast<uint32_t>(mixed_packets_.Add(mixed.length / format.BytesPerFrame(), format));
 }
 
 void sample_path_t::PushFrameClock(const qtnSampleInfo& mixed, audio_side_info_t side) {
