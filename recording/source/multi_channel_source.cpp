@@ -109,15 +109,23 @@ void qtnCFileSource2Mc::TakePacket(sample_t& packet, int64_t time) {
   }
 }
 
-// A packet stamped within a lull of where the sound ends, on time or late, is placed by its stamp,
-// as the times of the other channels are.
+int64_t qtnCFileSource2Mc::SoundAhead() const {
+  return *part_.sound_place - part_.sound_lead.Lasting();
+}
+
+// Stamps of sound that run behind where it runs by more than their unevenness come of a burst.
+int64_t qtnCFileSource2Mc::SoundEnd() const {
+  return SoundAhead() - *part_.sound_end > kStampJitterMs ? SoundAhead() : *part_.sound_end;
+}
+
+// A packet stamped within a lull of where the sound runs, on time or late, is placed by its
+// stamp, as the records of the other channels are; silence follows on from the sound's end.
 int64_t qtnCFileSource2Mc::PlaceSound(std::optional<int64_t> stamp) {
-  const int64_t ahead = *part_.sound_place - part_.sound_lead.Lasting();
+  const int64_t ahead = SoundAhead();
+  const int64_t time = stamp.value_or(SoundEnd());
+  const int64_t place = stamp && ahead - time > kLongestSoundLullMs ? ahead : time;
   if (stamp) part_.sound_lead.Follow(*part_.sound_place, *stamp);
   *part_.sound_place += kAudioPacketMs;
-  // Silence follows on from the sound's end.
-  const int64_t time = stamp.value_or(*part_.sound_end);
-  const int64_t place = stamp && ahead - time > kLongestSoundLullMs ? ahead : time;
   part_.sound_end = std::max(*part_.sound_end, place + kAudioPacketMs);
   return place;
 }
@@ -153,7 +161,7 @@ void qtnCFileSource2Mc::FillSoundGap(int64_t time, bool is_sound) {
   if (time < 1) return;
   // The sound of a part begins with its first record, whatever that is.
   if (!part_.sound_end) part_.sound_end = part_.sound_place = time;
-  const int64_t end = *part_.sound_end;
+  const int64_t end = SoundEnd();
   if (end >= time) return;
   const std::optional<int64_t> next = is_sound ? time : NextSoundTime(time);
   if (!next) return;
@@ -178,18 +186,17 @@ void qtnCFileSource2Mc::MakeSilence(int64_t until) {
   if (!PrepareSilence()) return;
   // All that is held lies before the silence.
   ReleaseSound(kNoSoundAhead);
-  int64_t& end = *part_.sound_end;
-  if (until - end > kLongestSoundGapMs) {
-    LogError("[S%d]:%" PRId64 ",%" PRId64, 596, end, until);
-    end = until;
+  if (until - SoundEnd() > kLongestSoundGapMs) {
+    LogError("[S%d]:%" PRId64 ",%" PRId64, 596, SoundEnd(), until);
+    part_.sound_end = until;
     return;
   }
   // To the nearest whole packet.
-  while (until - end >= kAudioPacketMs / 2 && !IsStopping()) {
+  while (until - SoundEnd() >= kAudioPacketMs / 2 && !IsStopping()) {
     const int64_t place = PlaceSound(std::nullopt);
     HandOnSound(silence_.PacketAt(place), place);
   }
-  part_.silence_end = end;
+  part_.silence_end = SoundEnd();
   part_.in_silence = true;
 }
 
@@ -256,7 +263,7 @@ void qtnCFileSource2Mc::EndPart() {
     if (!segment_.has_audio) TickUpTo(part_.last_video_time + 1);
     // Sound that ended before the pictures: the last frame, too, lasts its time.
     if (segment_.has_audio && part_.sound_end &&
-        (part_.in_silence || part_.last_time - *part_.sound_end > kFrameMs)) {
+        (part_.in_silence || part_.last_time - SoundEnd() > kFrameMs)) {
       MakeSilence(part_.last_time + kFrameMs);
     }
     segment_t* segment = Index().GetSegment(segment_index_);

@@ -51,7 +51,7 @@ class qtnCFileSource2Mc final : public media_source_t {
     int64_t last_tick = 0;
     int64_t last_video_time = 0;
     int64_t last_time = 0;
-    std::optional<int64_t> sound_end;  // of the mixed sound and silence handed on
+    std::optional<int64_t> sound_end;  // of the mixed sound and silence handed on, by stamps
     // How much mixed sound and silence the part has, counted from the time that it began.
     std::optional<int64_t> sound_place;
     sound_lead_t sound_lead;
@@ -70,6 +70,10 @@ class qtnCFileSource2Mc final : public media_source_t {
   // One of 10 ms.
   void TakePacket(sample_t& packet, int64_t time);
   void TakeVideo(sample_t& sample);
+  // Where the sound handed on ends on the meeting's clock, by what it holds.
+  int64_t SoundAhead() const;
+  // Where it ends by its stamps, unless it runs ahead of them.
+  int64_t SoundEnd() const;
   // The time of the next packet of sound, stamped as given, and moves the sound's end past it.
   int64_t PlaceSound(std::optional<int64_t> stamp);
   void HoldSound(sample_t& sample, int64_t time);

@@ -83,7 +83,7 @@ void qtnCFileSourceAudio::NoteMissingSound(audio_position_t clock) {
   const int64_t ahead = place - clock_.lead.Lasting();
   const int64_t stamped =
       clock_.anchor->time + (clock.sequence - clock_.anchor->sequence) * kAudioPacketMs;
-  const int64_t due = ahead - stamped > kLongestSoundLullMs ? ahead : stamped;
+  const int64_t due = ahead - stamped > kStampJitterMs ? ahead : stamped;
   const int64_t late = clock.time - due;
   if (late > kLongestSoundLullMs && late <= kLongestSoundGapMs) {
     // To the nearest whole packet, as the silence of the main pass.

@@ -163,7 +163,7 @@ void test_meeting_t::Play(int64_t duration_ms) {
   for (const int64_t end = now_ + duration_ms; now_ < end;) {
     const bool burst_begins = now_ % burst_ms_ == 0;
     if (burst_begins) KeepSpeed();
-    if (burst_begins) burst_stamp_ = Stamp(now_);
+    if (burst_begins) burst_stamp_.reset();
     PushFrames();
     // Frames reach the file before the sound of their time, as they would live.
     if (burst_begins) LetWriterCatchUp();
@@ -194,12 +194,12 @@ void test_meeting_t::SetSoundFormat(uint32_t sample_rate, uint32_t channels, uin
 
 // The packets that are whole by the end of this step.
 void test_meeting_t::PushSound() {
+  if (tones_.empty()) return;
   for (int64_t end = (now_ / packet_ms_ + 1) * packet_ms_; end <= now_ + kPacketMs;
        end += packet_ms_) {
     const int64_t from = end - packet_ms_;
-    // No sooner than the sound's own time, after a lull.
     const int64_t stamp =
-        sound_stamped_on_arrival_ ? std::max(burst_stamp_, Stamp(from)) : Stamp(from);
+        sound_stamped_on_arrival_ ? burst_stamp_.value_or(Stamp(from)) : Stamp(from);
     burst_stamp_ = stamp + 1;
     PushSoundPacket(from, end, stamp);
   }

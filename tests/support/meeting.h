@@ -98,11 +98,8 @@ class test_meeting_t : no_copy {
   // The host's packets of sound last this long, 10 ms unless set, and each is pushed once whole.
   void SetPacketMs(int64_t packet_ms) { packet_ms_ = packet_ms; }
   // As a host that stamps its sound as it comes out of a jitter buffer: the packets of a burst
-  // are stamped 1 ms apart, from the burst's own time or the first packet's.
-  void SetSoundStampedOnArrival(bool on_arrival) {
-    sound_stamped_on_arrival_ = on_arrival;
-    burst_stamp_ = Stamp(now_);
-  }
+  // are stamped 1 ms apart, from the time of its first.
+  void SetSoundStampedOnArrival(bool on_arrival) { sound_stamped_on_arrival_ = on_arrival; }
 
   // These take the present time.
   void Show(qtnLayoutKind kind, std::vector<qtnChannelInfo> tiles = {});
@@ -181,7 +178,7 @@ class test_meeting_t : no_copy {
   uint32_t device_rate_ = kSampleRate;
   int64_t packet_ms_ = 10;
   bool sound_stamped_on_arrival_ = false;
-  int64_t burst_stamp_ = 0;  // of the next packet of sound, while stamped on arrival
+  std::optional<int64_t> burst_stamp_;  // of the burst's next packet of sound, on arrival
   // How large "_01" and "_03" will be at least, once all that was pushed is written.
   uint64_t media_size_ = 0;
   uint64_t separate_audio_size_ = 0;
