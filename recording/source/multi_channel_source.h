@@ -2,8 +2,9 @@
 // audio, asks the compositor for a frame every 40 ms, and writes each segment's captions.
 //
 // The audio is the clock: a tick follows every fourth packet, so pauses vanish from both alike.
-// Each packet is placed where the sound before it ended, less what the sound has run ahead of its
-// stamps for good, and a packet placed well after its stamp waits for the pictures of its place.
+// Packets of any length are cut into pieces of 10 ms. A piece is placed by its stamp, unless the
+// sound before it runs well past that, less what it runs ahead of its stamps for good; a piece
+// placed after the record it came in waits for the pictures of its place.
 // Where the mixed sound is missing for longer than a frame, silence takes its place, so that the
 // frames of that time are made and the files keep the meeting's length. In a segment without audio
 // the source counts out the frames itself, by the times of the video.

@@ -7,7 +7,8 @@
 // after the host's clock was set back; and there the stamps must be followed, or the sound would
 // leave the pictures behind. So the lead that lasts is the least of the last second, or of the
 // time since the clock last stepped back; the rest of it is a burst's. A source subtracts the
-// lasting lead from the sound's place to find its time on the meeting's clock.
+// lasting lead from the sound's place to find its time on the meeting's clock. A source keeps one
+// for the meeting's sound, on its thread.
 #pragma once
 
 #include <cstdint>
