@@ -90,7 +90,7 @@ void BenchLiveRecording(const bench_options_t& options) {
   const std::string name = "recording 25 cameras and voices: ";
   PrintFigure(name + "% of a core", 100 * cpu_seconds / options.seconds, "≤ 5");
   PrintFigure(name + "samples refused", pusher.refused, "0");
-  PrintFigure(name + "99 % of pushes, µs", Percentile(pusher.microseconds, 0.99), "≤ 100");
+  PrintFigure(name + "99 % of camera pushes, µs", Percentile(pusher.microseconds, 0.99), "≤ 100");
 }
 
 }  // namespace qTarnel

@@ -21,7 +21,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> chosen;
   app.add_option("--seconds", options.seconds, "The length of a meeting")
       ->check(CLI::PositiveNumber);
-  app.add_option("--runs", options.runs, "Runs to take the median of")->check(CLI::PositiveNumber);
+  app.add_option("--runs", options.runs,
+                 "Runs of each gallery and screen conversion to take the median of")
+      ->check(CLI::PositiveNumber);
   app.add_option("BENCH", chosen, "Only these")->check(CLI::IsMember(benches));
   CLI11_PARSE(app, argc, argv);
 

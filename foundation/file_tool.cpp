@@ -60,9 +60,11 @@ void file_tool_t::remove_file(const std::string& path) { unlink(path.c_str()); }
 bool file_tool_t::create_dir(const std::string& path) {
   if (mkdir(path.c_str(), kNewFolderMode) == 0) return true;
   const int error = errno;
-  // Asked afterwards, because another converter may be creating the same folder.
-  if (exists(path)) return true;
-  std::printf("file_tool_t::create_dir mkdir fail errno %d\n", error);
+  // Asked afterwards, because another converter may be creating the same folder. A file of that
+  // name is none.
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return true;
+  errno = error;
   return false;
 }
 

@@ -28,7 +28,8 @@ struct file_tool_t {
   // Replaces an existing target, in one step.
   static bool rename_file(const std::string& from, const std::string& to);
   static void remove_file(const std::string& path);
-  // True when the folder exists afterwards.
+  // True when the folder exists afterwards; else errno says why. Nothing is printed: standard
+  // output is the host's.
   static bool create_dir(const std::string& path);
   // Waits until the folder's new and changed names are on the disk.
   static bool sync_dir(const std::string& path);

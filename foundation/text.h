@@ -30,6 +30,11 @@ std::string_view TrimBlanks(std::string_view text);
 
 std::string WithFinalSlash(std::string folder);
 
+// The text with each stretch that is not UTF-8 (a stray byte, a character cut short, an overlong
+// form, a surrogate, a code point above U+10FFFF) replaced by U+FFFD, one for each longest stretch
+// that could begin a character, as readers of UTF-8 count them.
+std::string ValidUtf8(std::string_view text);
+
 [[gnu::format(printf, 1, 2)]] std::string Format(const char* format, ...);
 
 }  // namespace qTarnel

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "host/failure.h"
@@ -48,10 +50,42 @@ uint32_t Configure(qtnITarnel& converter, const convert_options_t& options, cons
   converter.Set(QTN_CONVERT_SET_REPORT_FILES, &report_files);
 
   qtnTaskOption task = QTN_DEFAULT_TASK_OPTION;
-  qtnPathInfo source = PathInfo(folder);
+  qtnPathInfo source = FolderInfo(folder);
   qtnPathInfo name = PathInfo(options.name);
-  qtnPathInfo output = PathInfo(output_folder);
+  qtnPathInfo output = FolderInfo(output_folder);
   return converter.AddTask(&task, &source, &name, &output);
+}
+
+// The raw file whose partner is there, when one of the two that every recording has is missing.
+std::optional<std::string> MissingRawFile(const convert_options_t& options,
+                                          const fs::path& folder) {
+  const std::string prefix = NamePrefix(options.name);
+  const fs::path media = folder / (prefix + std::string(kMediaFileName));
+  const fs::path events = folder / (prefix + std::string(kEventFileName));
+  std::error_code unknown;
+  const bool has_media = fs::exists(media, unknown);
+  if (has_media == fs::exists(events, unknown)) return std::nullopt;
+  return (has_media ? events : media).filename().string();
+}
+
+// Where the kind alone would not say what happened to this folder.
+void CheckConversion(qTarnel::result_t result, const convert_options_t& options,
+                     const fs::path& folder) {
+  if (!qTarnel::Failed(result)) return;
+  const std::string attempt = "convert " + folder.string();
+  const qTarnel::Kind kind = qTarnel::KindOf(result);
+  if (kind == qTarnel::Kind::kFolderInUse) {
+    throw failure_t(attempt, "it is being recorded, so convert it once the recording stops",
+                    result);
+  }
+  if (const std::optional<std::string> missing = MissingRawFile(options, folder);
+      kind == qTarnel::Kind::kRawFilesMissing && missing) {
+    throw failure_t(attempt,
+                    "its raw file " + *missing +
+                        " is missing, without which none of it can be converted, so put it back",
+                    result);
+  }
+  throw failure_t(attempt, result);
 }
 
 // Returns the files made once the folder is converted. Destroying the converter stops it in every
@@ -77,7 +111,7 @@ std::vector<fs::path> RunConverter(const module_t& module, const convert_options
     }
     std::this_thread::sleep_for(kPollInterval);
     converter->Poll();
-    Check(listener.status.result, attempt);
+    CheckConversion(listener.status.result, options, folder);
     progress.Show(listener.status.percent);
   }
   std::ranges::sort(listener.made);
@@ -108,14 +142,37 @@ void CheckIsRecording(const convert_options_t& options, const fs::path& folder) 
   }
 }
 
+// The participants' files come in a pass after all the others, which would be made in vain.
+void CheckSeparateAudioFolder(const convert_options_t& options, const fs::path& folder,
+                              const fs::path& output_folder) {
+  std::error_code unknown;
+  const std::string separate_audio = NamePrefix(options.name) + std::string(kSeparateAudioFileName);
+  if (!fs::exists(folder / separate_audio, unknown)) return;
+  const fs::path place = output_folder / kSeparateAudioFolder;
+  if (!fs::exists(fs::symlink_status(place, unknown)) || fs::is_directory(place, unknown)) return;
+  throw failure_t("convert " + folder.string(),
+                  "\"" + std::string(kSeparateAudioFolder) + "\" in " + output_folder.string() +
+                      " is not a folder, but each participant's sound goes into a folder of that "
+                      "name, so move it away");
+}
+
 // An error in the log means that part of the meeting may be missing from what was made. A notice
 // does not.
 void ExplainKeptRawFiles(const convert_options_t& options, const fs::path& folder,
-                         const fs::path& output_folder, const std::vector<fs::path>& logs) {
+                         const fs::path& output_folder, const std::vector<fs::path>& logs,
+                         bool made_any) {
   if (const std::vector<fs::path> errors = WithErrors(logs); !errors.empty()) {
     throw failure_t("convert " + folder.string() + " without loss",
                     "an error was logged in " + errors.front().string() +
                         ", so the raw files were kept; see the log");
+  }
+  // Tarnel names every file that it makes, and makes none that would hold no sample.
+  if (!made_any) {
+    std::cout << "Made no file, as the meeting in " << folder.string()
+              << " holds nothing to convert: no sound, picture or caption was recorded between "
+                 "its start and its stop, so check that its host pushed them. Its raw files were "
+                 "kept.\n";
+    return;
   }
   if (options.keep_raw_files || !fs::exists(MediaFile(folder, options.name))) return;
   if (!fs::equivalent(folder, output_folder)) {
@@ -130,9 +187,11 @@ void ExplainKeptRawFiles(const convert_options_t& options, const fs::path& folde
 
 void ConvertFolder(const module_t& module, const convert_options_t& options,
                    const fs::path& folder) {
+  CheckName(options.name, "convert " + folder.string());
   CheckIsRecording(options, folder);
   const bool elsewhere = !options.output_folder.empty();
   const fs::path output_folder = elsewhere ? PrepareFolder(options.output_folder) : folder;
+  CheckSeparateAudioFolder(options, folder, output_folder);
   const folder_watch_t log_folder(LogFolder());
 
   const std::vector<fs::path> made = RunConverter(module, options, folder, output_folder);
@@ -143,16 +202,22 @@ void ConvertFolder(const module_t& module, const convert_options_t& options,
                  "files of this meeting was stopped on the way.\n";
     return;
   }
-  ExplainKeptRawFiles(options, folder, output_folder, OwnLogs(log_folder.ChangedFiles()));
+  ExplainKeptRawFiles(options, folder, output_folder, OwnLogs(log_folder.ChangedFiles()),
+                      !made.empty());
 }
 
 }  // namespace
 
 bool Convert(const module_t& module, const convert_options_t& options) {
   bool all_converted = true;
+  std::set<fs::path> named;  // so that a folder named twice, by whatever path, is converted once
   for (const std::string& folder : options.folders) {
+    std::error_code unknown;
+    const fs::path path = fs::absolute(folder);
+    const fs::path found = fs::weakly_canonical(path, unknown);
+    if (!named.insert(unknown ? path.lexically_normal() : found).second) continue;
     try {
-      if (!Interrupted()) ConvertFolder(module, options, fs::absolute(folder));
+      if (!Interrupted()) ConvertFolder(module, options, path);
     } catch (const failure_t& failure) {
       std::cerr << failure.what() << '\n';
       all_converted = false;

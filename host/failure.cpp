@@ -1,5 +1,6 @@
 #include "host/failure.h"
 
+#include <cctype>
 #include <sstream>
 
 namespace host {
@@ -38,10 +39,10 @@ const char* Reason(Kind kind) {
   }
 }
 
-std::string Describe(qTarnel::result_t result) {
+std::string Describe(const std::string& reason, qTarnel::result_t result) {
   const Kind kind = qTarnel::KindOf(result);
   std::ostringstream text;
-  text << Reason(kind) << " (code " << static_cast<int>(kind);
+  text << reason << " (code " << static_cast<int>(kind);
   if (result != static_cast<uint32_t>(kind)) text << ", 0x" << std::hex << std::uppercase << result;
   text << ')';
   return text.str();
@@ -49,10 +50,20 @@ std::string Describe(qTarnel::result_t result) {
 
 }  // namespace
 
+std::string ReasonOf(const std::error_code& error) {
+  std::string reason = error.message();
+  if (!reason.empty()) reason.front() = static_cast<char>(std::tolower(reason.front()));
+  return reason;
+}
+
 failure_t::failure_t(const std::string& attempt, const std::string& reason)
     : std::runtime_error("Cannot " + attempt + ": " + reason + '.') {}
 
 failure_t::failure_t(const std::string& attempt, qTarnel::result_t result)
-    : failure_t(attempt, Describe(result)) {}
+    : failure_t(attempt, Reason(qTarnel::KindOf(result)), result) {}
+
+failure_t::failure_t(const std::string& attempt, const std::string& reason,
+                     qTarnel::result_t result)
+    : failure_t(attempt, Describe(reason, result)) {}
 
 }  // namespace host

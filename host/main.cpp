@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <iostream>
 
 #include "host/convert.h"
+#include "host/failure.h"
 #include "host/interrupt.h"
 #include "host/record.h"
 
@@ -99,6 +101,10 @@ int main(int argc, char** argv) {
                                         : host::Convert(module, convert_options);
     if (host::Interrupted()) return host::kInterruptedStatus;
     return whole ? EXIT_SUCCESS : EXIT_FAILURE;
+  } catch (const std::filesystem::filesystem_error& failure) {
+    const std::string reason = host::ReasonOf(failure.code()) + ", so check the path";
+    std::cerr << host::failure_t("use " + failure.path1().string(), reason).what() << '\n';
+    return EXIT_FAILURE;
   } catch (const std::exception& failure) {
     std::cerr << failure.what() << '\n';
     return EXIT_FAILURE;

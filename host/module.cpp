@@ -4,13 +4,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "host/failure.h"
 
 namespace host {
 
 namespace fs = std::filesystem;
+
+// In bytes, on the file systems of Linux and macOS alike.
+constexpr size_t kLongestFileName = 255;
+// The note that a conversion leaves while it removes the raw files.
+constexpr std::string_view kLongestRawFileName = "kelvoro_removal.txt";
 
 module_t::module_t() {
   const fs::path prefix = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
@@ -48,14 +52,19 @@ qtnPathInfo PathInfo(const std::string& text) {
   return info;
 }
 
+qtnPathInfo FolderInfo(const fs::path& folder) {
+  std::string text = folder.string();
+  if (!text.ends_with(fs::path::preferred_separator)) text += fs::path::preferred_separator;
+  return PathInfo(text);
+}
+
 fs::path PrepareFolder(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (!error && access(folder.c_str(), W_OK) != 0) error.assign(errno, std::generic_category());
   if (error) {
-    std::string reason = error.message();
-    reason.front() = static_cast<char>(std::tolower(reason.front()));
-    throw failure_t("write into " + folder.string(), reason + ", so choose another folder");
+    throw failure_t("write into " + folder.string(),
+                    ReasonOf(error) + ", so choose another folder");
   }
   return fs::absolute(folder);
 }
@@ -67,6 +76,16 @@ fs::path MediaFile(const fs::path& folder, const std::string& name) {
 std::string NamePrefix(std::string name) {
   std::ranges::replace(name, '/', '_');
   return name.empty() ? "" : name + '_';
+}
+
+void CheckName(const std::string& name, const std::string& attempt) {
+  // The prefix puts a '_' after the name.
+  const size_t longest = kLongestFileName - kLongestRawFileName.size() - 1;
+  if (name.size() <= longest) return;
+  throw failure_t(attempt,
+                  "the name is too long to begin the names of its files, so give one of "
+                  "at most " +
+                      std::to_string(longest) + " bytes");
 }
 
 }  // namespace host

@@ -29,14 +29,23 @@ class module_t {
 };
 
 qtnPathInfo PathInfo(const std::string& text);
+// A folder's path as Tarnel takes it: ended by a separator, so that a blank at its end stays, where
+// Tarnel would take it off as a slip of the user's.
+qtnPathInfo FolderInfo(const std::filesystem::path& folder);
 
 // Makes a folder that Tarnel can write into, and gives its absolute path.
 std::filesystem::path PrepareFolder(const std::filesystem::path& folder);
 
-// The raw file that holds a recording's media.
+// The raw files of a recording: its media, its events, and each participant's own sound.
 inline constexpr std::string_view kMediaFileName = "kelvoro_01.quex";
+inline constexpr std::string_view kEventFileName = "kelvoro_02.quex";
+inline constexpr std::string_view kSeparateAudioFileName = "kelvoro_03.quex";
+// Where a conversion puts each participant's own sound, inside its output folder.
+inline constexpr std::string_view kSeparateAudioFolder = "Audio Record";
 std::filesystem::path MediaFile(const std::filesystem::path& folder, const std::string& name);
 // What the names of a recording's files begin with, raw files and outputs alike.
 std::string NamePrefix(std::string name);
+// Throws unless every raw file's name, the name's prefix included, fits in a file name.
+void CheckName(const std::string& name, const std::string& attempt);
 
 }  // namespace host

@@ -156,8 +156,10 @@ class meeting_t {
 }  // namespace
 
 bool Record(const module_t& module, const record_options_t& options) {
+  CheckName(options.name, "record into " + options.folder);
   const std::filesystem::path folder = PrepareFolder(options.folder);
-  if (std::filesystem::exists(MediaFile(folder, options.name))) {
+  std::error_code unknown;
+  if (std::filesystem::exists(MediaFile(folder, options.name), unknown)) {
     throw failure_t("record into " + folder.string(),
                     "it already holds a recording, so convert that first or give another --name");
   }

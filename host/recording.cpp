@@ -46,7 +46,7 @@ recording_t::recording_t(const module_t& module, const std::filesystem::path& fo
       media_file_(MediaFile(folder, name)),
       recorder_(module.CreateRecorder()) {
   recorder_->Set(QTN_RECORD_SET_CALLBACK, static_cast<qtnIMsgCallBack*>(this));
-  Set(QTN_RECORD_SET_FOLDER, PathInfo(folder));
+  Set(QTN_RECORD_SET_FOLDER, FolderInfo(folder));
   if (!name.empty()) Set(QTN_RECORD_SET_NAME, PathInfo(name));
   Set(QTN_RECORD_SET_EXTRA_CHANNELS, channels);
   Set(QTN_RECORD_SET_OPTIONS, qtnRecordOptions{QTN_OPTION_DATE_TIME, LocalTimeZoneMinutes()});

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "foundation/file.h"
+#include "foundation/file_lock.h"
 #include "foundation/file_tool.h"
 #include "foundation/platform/preferences.h"
 #include "foundation/text.h"
@@ -52,6 +53,11 @@ bool FindRawFiles(const folder_settings_t& settings) {
   if (both_exist()) return true;
   file_tool_t::restore_record_names(settings.recording_folder);
   return both_exist();
+}
+
+bool IsBeingRecorded(const folder_settings_t& settings) {
+  file_lock_t media_file(settings.SourcePath(kMediaFileName));
+  return !media_file.TryLockShared();
 }
 
 result_t PrecheckTask(const folder_settings_t& settings, int64_t& raw_size) {

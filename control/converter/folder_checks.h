@@ -13,6 +13,8 @@ namespace qTarnel {
 
 // Files of earlier builds count, and get their present names on the way.
 bool FindRawFiles(const folder_settings_t& settings);
+// Whether a recorder holds the media file, which it does from Start to Stop, paused or not.
+bool IsBeingRecorded(const folder_settings_t& settings);
 // 614 without the raw files, 613 without room for the output. `raw_size` is the media file's.
 result_t PrecheckTask(const folder_settings_t& settings, int64_t& raw_size);
 // Fails unless the raw files are as their tag file describes them; with kind 176 when the tag file

@@ -125,6 +125,9 @@ result_t qtnCTarnelImpl::RunPasses(task_t& task, bool with_separate_audio) {
 
 // A pass deletes its graph before it returns, so that whatever the nodes log as they go counts.
 result_t qtnCTarnelImpl::RunMainPass(task_t& task) {
+  // The meeting so far would take the numbers of its files, and its recorder has yet to write the
+  // tags by which the files are verified.
+  if (IsBeingRecorded(task.settings)) return Result(0x5E3, Kind::kFolderInUse);
   QTN_RETURN_IF_FAILED(PrecheckTask(task.settings, task.raw_size));
   if (!task.skip_verification) {
     const result_t verified = VerifyTask(task.settings);

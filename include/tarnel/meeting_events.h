@@ -38,11 +38,12 @@ using qtnVideoMaskInfo = qtnUserInfo;
 
 inline constexpr int32_t QTN_MAX_CAPTION_LENGTH = 512;
 
-// The record need only reach as far as its text's NUL. A longer text, in a longer record, is cut.
-// Captions of one time follow each other a millisecond apart, in the order they were set. A caption
-// lasts at most 65535 ms: a longer one is kept, and cut to that. The text is plain: '&', '<' and
-// '>' reach the WebVTT file as "&amp;", "&lt;" and "&gt;", and its blank lines are left out, as
-// is its last line end, since a blank line would end the cue.
+// The record need only reach as far as its text's NUL, which ends the text. A longer text, in a
+// longer record, is cut after QTN_MAX_CAPTION_LENGTH bytes. Captions of one time follow each other
+// a millisecond apart, in the order they were set. A caption lasts at most 65535 ms: a longer one
+// is kept, and cut to that. The text is plain: '&', '<' and '>' reach the WebVTT file as "&amp;",
+// "&lt;" and "&gt;", and its blank lines are left out, as is its last line end, since a blank line
+// would end the cue. What is not UTF-8 in it reaches the file as U+FFFD, which readers keep.
 struct qtnCaptionInfo {
   int64_t time;
   uint32_t duration;  // ms

@@ -136,8 +136,8 @@ void scan_pass_t::NameEvent(const event_record_t& chunk, bytes_t payload) {
 
 void scan_pass_t::CaptionEvent(const event_record_t& chunk, bytes_t payload) {
   if (chunk.payload_kind != PayloadKind::kCaption || payload.empty()) return;
-  // The writer may have taken one caption of a time before the next came, and so written both at
-  // that time.
+  // Captions of one time are written at that time, in the order they were set; older recordings
+  // may also hold them a millisecond apart.
   PlaceCaption(segment_.captions, chunk.time, {std::string(AsText(payload)), chunk.CodeValue()});
 }
 

@@ -99,14 +99,16 @@ void AppendEscaped(std::string& text, char character) {
   }
 }
 
-// An empty line would end the cue. Lines end in "\n", "\r" or "\r\n".
+// An empty line would end the cue. Lines end in "\n", "\r" or "\r\n". A file that is not UTF-8
+// throughout is no WebVTT file, and readers drop the cues that are not; the event file keeps the
+// host's bytes as they came.
 std::string CueText(std::string_view caption) {
   constexpr std::string_view kLineEnds = "\r\n";
-  caption = caption.substr(0, caption.find_last_not_of(kLineEnds) + 1);
+  const std::string valid = ValidUtf8(caption.substr(0, caption.find_last_not_of(kLineEnds) + 1));
 
   std::string text;
   char previous = '\n';
-  for (const char character : caption) {
+  for (const char character : valid) {
     const bool at_line_start = text.empty() || kLineEnds.find(text.back()) != kLineEnds.npos;
     const bool completes_line_end = character == '\n' && previous == '\r' && text.ends_with('\r');
     previous = character;

@@ -9,7 +9,9 @@
 #include "foundation/file_lock.h"
 #include "foundation/file_tool.h"
 #include "foundation/platform/system_info.h"
+#include "foundation/text.h"
 #include "pipeline/channel_key.h"
+#include "tests/support/command.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/meeting.h"
 #include "tests/support/waiting.h"
@@ -278,6 +280,56 @@ TEST(Conversion, EveryCaptionReachesTheWebVttFileInTheOrderGiven) {
             "00:00:01.042 --> 00:00:01.242\nc\n\n"
             "00:00:01.043 --> 00:00:01.243\nd\n\n"
             "00:00:02.040 --> 00:01:07.575\nlong\n\n");
+}
+
+// The writer takes captions while the host still sets more of their time; and a host's text need
+// not be UTF-8, which a WebVTT file must be.
+TEST(Conversion, CaptionsOfOneTimeSetWhileTheWriterTakesThemKeepTheirOrderAndEveryCueReads) {
+  constexpr int kBatches = 10;
+  constexpr int kPerBatch = 50;
+  test_meeting_t meeting;
+  meeting.Start();
+  ShowAnn(meeting);
+  meeting.Play(40);
+  const std::string events = meeting.Folder() + "kelvoro_02.quex";
+  std::string expected;
+  for (int batch = 0; batch < kBatches; ++batch) {
+    const uintmax_t before = fs::file_size(events);
+    for (int i = 0; i < kPerBatch; ++i) {
+      const int number = batch * kPerBatch + i;
+      meeting.Caption("same" + std::to_string(number), 1000);
+      expected +=
+          Format("00:00:00.%03d --> 00:00:01.%03d\nsame%d\n\n", 40 + number, 40 + number, number);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return fs::file_size(events) > before; }));
+  }
+  meeting.Play(1000);
+  for (const char* text : {"a\xFF"
+                           "b",
+                           "\xED\xA0\x80", "\xC0\xAF", "cut \xE2\x82"}) {
+    meeting.Caption(text, 100);
+  }
+  meeting.Play(1000);
+  meeting.Stop();
+
+  EXPECT_EQ(Convert(meeting.Folder()).result, kOk);
+  const std::string vtt = ReadFile(meeting.Folder() + "video1.vtt");
+  const std::string r = "\xEF\xBF\xBD";
+  EXPECT_EQ(vtt, "WEBVTT\n\n\n" + expected + "00:00:01.040 --> 00:00:01.140\na" + r +
+                     "b\n\n"
+                     "00:00:01.041 --> 00:00:01.141\n" +
+                     r + r + r +
+                     "\n\n"
+                     "00:00:01.042 --> 00:00:01.142\n" +
+                     r + r +
+                     "\n\n"
+                     "00:00:01.043 --> 00:00:01.143\ncut " +
+                     r + "\n\n");
+  const command_result_t cues =
+      RunCommand({"ffprobe", "-v", "warning", "-show_entries", "packet=pts", "-of", "csv",
+                  meeting.Folder() + "video1.vtt"});
+  EXPECT_EQ(cues.err, "");
+  EXPECT_EQ(std::ranges::count(cues.out, '\n'), kBatches * kPerBatch + 4);
 }
 
 // Something done to a finished recording, or to the way it is converted.

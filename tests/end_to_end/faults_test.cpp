@@ -576,7 +576,10 @@ TEST(Faults, TwoConvertersOfOneRecordingTakeTurns) {
 }
 
 // A recorder of another name may share the folder; one of the same name writes nothing.
+// A conversion of the meeting so far would take the numbers of its files.
 void ExpectRivalsOfTheFolder(const std::string& folder) {
+  EXPECT_EQ(ConvertUnverified(folder), Result(0x5E3, Kind::kFolderInUse));
+  EXPECT_EQ(NamedOutputs(folder), std::vector<std::string>());
   test_meeting_t rival("", folder), neighbour("Neighbour", folder);
   qtnStartInfo info = {.time = rival.Now(), .flags = QTN_START_SEPARATE_AUDIO};
   EXPECT_EQ(rival.Recorder().Start(&info), Result(0x3B0, Kind::kFolderInUse));
@@ -647,23 +650,23 @@ TEST(Faults, ARecordingInAnotherProcessKeepsItsFilesForItselfToo) {
   EXPECT_FALSE(HasRawFiles(folder.Path()));
 }
 
-TEST(Faults, ConvertingAPausedRecordingDoesNotTakeItsFilesAway) {
+// Its recorder holds a paused recording as it does a running one, and the meeting goes on.
+TEST(Faults, ConvertingAPausedRecordingMakesNothingAndTakesNoFileAway) {
   test_meeting_t meeting;
   StartWithAnnsVoice(meeting);
   meeting.Play(kPartMs);
   qtnStartInfo now = {.time = meeting.Now()};
   ASSERT_EQ(meeting.Recorder().Pause(&now), kOk);
-  EXPECT_EQ(ConvertUnverified(meeting.Folder()), kOk);
-  ASSERT_TRUE(HasRawFiles(meeting.Folder()));
-  EXPECT_THAT(ReadLogs(), HasSubstr("[Z1976]"));
+  const std::vector<std::string> before = ListFiles(meeting.Folder());
+  EXPECT_EQ(ConvertUnverified(meeting.Folder()), Result(0x5E3, Kind::kFolderInUse));
+  EXPECT_EQ(ListFiles(meeting.Folder()), before);
 
   meeting.Pause(kPauseMs);
   meeting.Play(kPartMs);
   meeting.Stop();
   EXPECT_EQ(Convert(meeting.Folder()).result, kOk);
-  ExpectVideoLasts(meeting.Folder(), kPartMs, "video1.mp4");
-  ExpectVideoLasts(meeting.Folder(), 2 * kPartMs, "video2.mp4");
-  EXPECT_FALSE(HasRawFiles(meeting.Folder()));
+  ExpectConverted(meeting.Folder());
+  EXPECT_FALSE(fs::exists(meeting.Folder() + "video2.mp4"));
 }
 
 }  // namespace

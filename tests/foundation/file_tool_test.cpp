@@ -163,6 +163,27 @@ TEST(FileTool, RestoresOlderNamesButNeverOverARawFile) {
   EXPECT_EQ(ReadFile(folder / "kelvoro_02.quex"), "old events");
 }
 
+// A file in the way is no folder, and the host's standard output is none of the module's.
+TEST(FileTool, CreatesAFolderOnlyWhereNoFileIsInTheWay) {
+  const temp_folder_t folder;
+  WriteFile(folder / "a file", "x");
+  const std::pair<std::string, bool> cases[] = {
+      {folder / "new", true},     {folder / "new/", true},     {folder / "new", true},
+      {folder / "a file", false}, {folder / "a file/", false}, {folder / "no/such/", false},
+  };
+  testing::internal::CaptureStdout();
+  for (const auto& [path, created] : cases) {
+    errno = 0;
+    EXPECT_EQ(file_tool_t::create_dir(path), created) << path;
+    // Which says why.
+    if (!created) {
+      EXPECT_NE(errno, 0) << path;
+    }
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(ReadFile(folder / "a file"), "x");
+}
+
 TEST(FileTool, CleansOnlyTheNamedRecording) {
   const temp_folder_t folder;
   for (const char* name : {"A_kelvoro_01.quex", "A_kelvoro_02.quex", "A_kelvoro_03.quex",

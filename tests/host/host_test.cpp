@@ -71,14 +71,23 @@ TEST_F(Host, ASecondMeetingInTheFolderLeavesTheFirstOneWhole) {
 
 TEST_F(Host, ExplainsEachFailureInOneSentence) {
   Record("2");
-  const temp_folder_t empty, damaged, converted;
-  std::filesystem::copy(folder_.Path(), damaged.Path());
-  std::filesystem::copy(folder_.Path(), converted.Path());
+  const temp_folder_t empty, damaged, converted, without_events, without_media, blocked, live;
+  for (const temp_folder_t* copy :
+       {&damaged, &converted, &without_events, &without_media, &blocked}) {
+    std::filesystem::copy(folder_.Path(), copy->Path());
+  }
   ASSERT_EQ(RunCommand({TARNEL_HOST, "convert", converted.Path()}).status, 0);
   const std::string events = damaged / "kelvoro_02.quex";
   WriteFile(events, std::string(ReadFile(events).size(), '\0'));
   const std::string media = folder_ / "kelvoro_01.quex";
   WriteFile(media, ReadFile(media) + "tampered with");
+  std::filesystem::remove(without_events / "kelvoro_02.quex");
+  std::filesystem::remove(without_media / "kelvoro_01.quex");
+  WriteFile(blocked / "Audio Record", "a file of the user's");
+  // Recording, paused or not, until the end of the test.
+  test_meeting_t recording("", live.Path());
+  recording.Start(QTN_START_SEPARATE_AUDIO);
+  recording.Play(1000);
 
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"convert", empty / "missing"}, "no such folder, so check the path (code 155, 0x5C3009B)"},
@@ -91,6 +100,21 @@ TEST_F(Host, ExplainsEachFailureInOneSentence) {
       {{"convert", media}, "it is a file, so give the folder that holds the raw files"},
       {{"convert", converted.Path()},
        "it was converted already and holds no raw files, so open the files it made"},
+      {{"convert", without_events.Path()},
+       "its raw file kelvoro_02.quex is missing, without which none of it can be converted, so "
+       "put it back (code 614)"},
+      {{"convert", without_media.Path()},
+       "its raw file kelvoro_01.quex is missing"
+       ", without which none of it can be converted, so put "
+       "it back (code 614)"},
+      {{"convert", blocked.Path()},
+       "\"Audio Record\" in " + blocked.Path() +
+           " is not a folder, but each participant's sound goes into a folder of that name, so "
+           "move it away"},
+      {{"convert", "--no-verify", live.Path()},
+       "it is being recorded, so convert it once the recording stops (code 177, 0x5E300B1)"},
+      {{"record", empty.Path(), "-n", std::string(236, 'n')},
+       "the name is too long to begin the names of its files, so give one of at most 235 bytes"},
       {{"record", empty.Path(), "-s", "abc"},
        "Cannot record: --seconds abc is not a whole number, so give one from 2 to 86400"},
       {{"record", empty.Path(), "-p", "50"}, "--participants 50 is out of range, so give 2 to 49"},
@@ -102,7 +126,44 @@ TEST_F(Host, ExplainsEachFailureInOneSentence) {
     EXPECT_EQ(result.status, 1);
     EXPECT_THAT(result.err, EndsWith(ending + ".\n"));
     EXPECT_EQ(std::ranges::count(result.err, '\n'), 1) << result.err;
+    EXPECT_THAT(result.out, Not(HasSubstr("Made "))) << arguments[2];
   }
+  EXPECT_THAT(ListFiles(live.Path()),
+              UnorderedElementsAre("kelvoro_01.quex", "kelvoro_02.quex", "kelvoro_03.quex"));
+  EXPECT_THAT(ListFiles(blocked.Path()), Contains("kelvoro_01.quex"));
+}
+
+// The recording's files take its folder's name as it was given, and each conversion is of one
+// recording.
+TEST_F(Host, TakesAFolderAsNamedOnceHoweverOftenAndInWhateverWayItIsNamed) {
+  const std::string folder = folder_ / "trailing blank ";
+  Record(folder, "2");
+  EXPECT_TRUE(std::filesystem::exists(folder + "/kelvoro_01.quex"));
+
+  const command_result_t result =
+      RunCommand({TARNEL_HOST, "convert", folder, folder + "/", folder_ / "./trailing blank "});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_THAT(ListFiles(folder + "/"),
+              UnorderedElementsAre("video1.mp4", "audio1.m4a", "video1.vtt",
+                                   "Audio Record/audioAda01.m4a", "Audio Record/audioBruno11.m4a"));
+  EXPECT_EQ(ListFiles(folder_.Path()).size(), 5);
+}
+
+TEST_F(Host, SaysThatAMeetingWithoutASampleHoldsNothingToConvert) {
+  {
+    test_meeting_t meeting("", folder_.Path());
+    meeting.Start();
+    meeting.Stop();
+  }
+  const command_result_t result = RunCommand({TARNEL_HOST, "convert", folder_.Path()});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_THAT(result.out, EndsWith("Made no file, as the meeting in " + folder_.Path() +
+                                   " holds nothing to convert: no sound, picture or caption was "
+                                   "recorded between its start and its stop, so check that its "
+                                   "host pushed them. Its raw files were kept.\n"));
+  EXPECT_THAT(ListFiles(folder_.Path()),
+              UnorderedElementsAre("kelvoro_01.quex", "kelvoro_02.quex", "quexver.tag"));
 }
 
 TEST_F(Host, SaysWhyItKeptTheRawFilesOfACleanConversion) {

@@ -66,6 +66,27 @@ TEST(WebVtt, NoCaptionBreaksItsCueForgesAnotherOrReadsAsMarkup) {
   }
 }
 
+// Each stretch that a reader of UTF-8 takes for one broken character becomes one U+FFFD.
+TEST(WebVtt, ReplacesWhatIsNotUtf8SoThatReadersKeepTheCue) {
+  const std::string r = "\xEF\xBF\xBD";
+  const std::pair<std::string, std::string> cases[] = {
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\x89 \xF4\x8F\xBF\xBF",
+       "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\x89 \xF4\x8F\xBF\xBF"},
+      {"a\xFF"
+       "b\x80"
+       "c",
+       "a" + r + "b" + r + "c"},
+      {"lone \xED\xA0\x80 surrogate", "lone " + r + r + r + " surrogate"},
+      {"overlong \xC0\xAF and \xE0\x80\xAF", "overlong " + r + r + " and " + r + r + r},
+      {"above \xF4\x90\x80\x80", "above " + r + r + r + r},
+      {"cut \xE2\x82 short \xF0\x9F\x8E", "cut " + r + " short " + r},
+  };
+  for (const auto& [caption, cue] : cases) {
+    EXPECT_EQ(WebVtt({{2000, {caption, 500}}}, {{1000, 5000}}),
+              "WEBVTT\n\n\n00:00:01.000 --> 00:00:01.500\n" + cue + "\n\n");
+  }
+}
+
 TEST(ParticipantNames, AreFitForAFileName) {
   const std::pair<std::string, std::string> cases[] = {
       {" Ann Lee: a/b ", "AnnLee_a_b"},

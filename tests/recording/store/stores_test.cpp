@@ -149,18 +149,50 @@ TEST(ChannelStore, RefusesAPictureOutsideItsTileAndLogsTenOfThem) {
   EXPECT_EQ(std::ranges::count(log, '*'), 10);
 }
 
-TEST(CaptionStore, CaptionsOfOneTimeKeepTheirOrderEachAtTheNextFreeMillisecond) {
+using taken_captions_t = std::vector<std::tuple<int64_t, uint32_t, std::string>>;
+
+void TakeAll(caption_store_t& store, taken_captions_t& taken) {
+  while (const auto next = store.TakeNext()) {
+    taken.emplace_back(next->time, next->caption.duration, next->caption.text);
+  }
+}
+
+TEST(CaptionStore, GivesCaptionsOutByTimeAndThoseOfOneTimeInTheOrderSet) {
   caption_store_t store;
   store.Add(1002, 60, "later");
   for (const char* text : {"one", "two", "three", "four"}) store.Add(1000, 70, text);
   store.Add(900, 80, "earlier");
-  std::vector<std::tuple<int64_t, uint32_t, std::string>> taken;
-  while (const auto next = store.TakeNext()) {
-    taken.emplace_back(next->time, next->caption.duration, next->caption.text);
-  }
+  taken_captions_t taken;
+  TakeAll(store, taken);
   EXPECT_THAT(taken, ElementsAre(std::tuple(900, 80, "earlier"), std::tuple(1000, 70, "one"),
-                                 std::tuple(1001, 70, "two"), std::tuple(1002, 60, "later"),
-                                 std::tuple(1003, 70, "three"), std::tuple(1004, 70, "four")));
+                                 std::tuple(1000, 70, "two"), std::tuple(1000, 70, "three"),
+                                 std::tuple(1000, 70, "four"), std::tuple(1002, 60, "later")));
+}
+
+// The writer takes captions while the host still sets more of the same time.
+TEST(CaptionStore, ACaptionSetAfterOthersOfItsTimeWereTakenComesAfterThoseStillWaiting) {
+  caption_store_t store;
+  taken_captions_t taken;
+  for (const char* text : {"same0", "same1", "same2"}) store.Add(1000, 10, text);
+  const auto first = store.TakeNext();
+  ASSERT_TRUE(first.has_value());
+  taken.emplace_back(first->time, first->caption.duration, first->caption.text);
+  store.Add(1000, 10, "same3");
+  TakeAll(store, taken);
+  store.Add(1000, 10, "same4");
+  TakeAll(store, taken);
+  EXPECT_THAT(taken, ElementsAre(std::tuple(1000, 10, "same0"), std::tuple(1000, 10, "same1"),
+                                 std::tuple(1000, 10, "same2"), std::tuple(1000, 10, "same3"),
+                                 std::tuple(1000, 10, "same4")));
+
+  // As the reader of the event file places them.
+  caption_map_t placed;
+  for (const auto& [time, duration, text] : taken) PlaceCaption(placed, time, {text, duration});
+  std::vector<std::pair<int64_t, std::string>> order;
+  for (const auto& [time, caption] : placed) order.emplace_back(time, caption.text);
+  EXPECT_THAT(order, ElementsAre(std::pair(1000, "same0"), std::pair(1001, "same1"),
+                                 std::pair(1002, "same2"), std::pair(1003, "same3"),
+                                 std::pair(1004, "same4")));
 }
 
 std::unique_ptr<videomask_unit_t> Mask(std::string bytes) {
