@@ -14,6 +14,7 @@
 #include "recording/format/record_header.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/meeting.h"
+#include "tests/support/stop_points.h"
 
 namespace qTarnel {
 namespace {
@@ -433,54 +434,115 @@ TEST(Faults, ARerunTakesOverWhatAStopJustBeforeTheVideosNameLeft) {
   }
 }
 
-// The raw files go after a note of the outputs that made them redundant, and the media file last.
-// A stop on the way leaves the note, and the next run finishes; without it, nothing is removed.
-TEST(Faults, ARerunFinishesARemovalOfRawFilesThatAStopBrokeOff) {
-  const std::string note(kRemovalFileName);
-  const struct {
-    const char* what;
-    std::vector<std::string> removed;
-    std::string note;
-    bool finishes;
-  } cases[] = {
-      {"after the event file", {kEvents}, "video1.mp4\naudio1.m4a\n", true},
-      {"before the media file",
-       {kEvents, kVoices, "quexver.tag"},
-       "video1.mp4\naudio1.m4a\n",
-       true},
-      {"without a note", {kEvents}, "", false},
-      {"with a note of a file that is gone", {kEvents}, "video1.mp4\nvideo9.mp4\n", false},
+// Two segments, each with the participant's own sound and a caption: every kind of file that a
+// conversion names.
+void RecordTwoSegments(test_meeting_t& meeting) {
+  StartWithAnnsVoice(meeting);
+  meeting.Caption("Hello", 100);
+  meeting.Play(kPartMs);
+  meeting.Stop();
+  meeting.Start(QTN_START_SEPARATE_AUDIO);
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  meeting.Caption("Again", 100);
+  meeting.Play(2 * kPartMs);
+  meeting.Stop();
+}
+
+bool IsInOutputFolder(const std::string& name) { return name.find('/') == std::string::npos; }
+
+// Kills a conversion of `folder` just before its `step`-th rename or removal of a file.
+void KillConversionAt(const std::string& folder, int step) {
+  const auto convert = [&] {
+    KillAtFileStep(step);
+    Convert(folder);
   };
+  EXPECT_EXIT(convert(), testing::KilledBySignal(SIGKILL), "");
+}
+
+// The files of each number once, whole, and nothing else: no raw file, ".tmp" or note.
+void ExpectTheTwoSegmentsOnce(const std::string& folder, const std::vector<std::string>& own) {
+  std::vector<std::string> files = ListFiles(folder);
+  const auto participants = std::ranges::stable_partition(files, IsInOutputFolder);
+  EXPECT_EQ(std::vector(files.begin(), participants.begin()), own);
+  EXPECT_THAT(std::vector(participants.begin(), participants.end()),
+              testing::ElementsAre(testing::MatchesRegex("Audio Record/audio[0-9]+1.m4a"),
+                                   testing::MatchesRegex("Audio Record/audio[0-9]+2.m4a")));
+  ExpectNamedFilesPlay(folder);
+  ExpectVideoLasts(folder, kPartMs, "video1.mp4");
+  ExpectVideoLasts(folder, 2 * kPartMs, "video2.mp4");
+  EXPECT_THAT(ReadFile(folder + "video2.vtt"), HasSubstr("\nAgain\n"));
+}
+
+// Wherever a stop comes, the next run ends with the meeting once: it finishes what is left of a
+// number, or makes it again under that number, and finishes a removal of the raw files.
+TEST(Faults, ARerunAfterAStopAtAnyRenameOrRemovalLeavesEachNumberOnceAndWhole) {
+  test_meeting_t meeting;
+  RecordTwoSegments(meeting);
+  const snapshot_t undisturbed(meeting.Folder());
+  CountFileSteps();
+  ASSERT_EQ(Convert(undisturbed.Path()).result, kOk);
+  const int steps = FileStepsCounted();
+  std::vector<std::string> own = ListFiles(undisturbed.Path());
+  std::erase_if(own, [](const std::string& name) { return !IsInOutputFolder(name); });
+  ASSERT_THAT(own, testing::ElementsAre("audio1.m4a", "audio2.m4a", "video1.mp4", "video1.vtt",
+                                        "video2.mp4", "video2.vtt"))
+      << ReadLogs();
+  ExpectTheTwoSegmentsOnce(undisturbed.Path(), own);
+
+  for (int step = 1; step <= steps; ++step) {
+    SCOPED_TRACE(step);
+    const snapshot_t folder(meeting.Folder());
+    KillConversionAt(folder.Path(), step);
+    const conversion_t rerun = Convert(folder.Path());
+    EXPECT_EQ(rerun.result, kOk);
+    EXPECT_EQ(rerun.statuses.back().percent, 100);
+    ExpectTheTwoSegmentsOnce(folder.Path(), own);
+  }
+}
+
+// A stop while the raw files go leaves the note that lets a rerun finish; it never reaches the raw
+// files of a later meeting, nor those of a conversion that is to keep them.
+TEST(Faults, ANoteOfAStoppedRemovalTakesNoOtherRawFiles) {
   test_meeting_t meeting;
   RecordMeeting(meeting);
-  const snapshot_t whole(meeting.Folder());
-  ASSERT_EQ(Convert(whole.Path(), {.keep_raw_files = true}).result, kOk);
-  std::vector<std::string> outputs = ListFiles(whole.Path());
-  // A snapshot holds the folder's own files, not its subfolders.
-  std::erase_if(outputs, [](const std::string& name) {
-    return name.find(".quex") != name.npos || name.find('/') != name.npos;
-  });
-  std::erase(outputs, "quexver.tag");
+  const snapshot_t undisturbed(meeting.Folder());
+  CountFileSteps();
+  ASSERT_EQ(Convert(undisturbed.Path()).result, kOk);
 
-  for (const auto& [what, removed, contents, finishes] : cases) {
-    SCOPED_TRACE(what);
-    const snapshot_t folder(whole.Path());
-    for (const std::string& name : removed) fs::remove(folder / name);
-    if (!contents.empty()) WriteFile(folder / note, contents);
-
-    const conversion_t conversion = Convert(folder.Path());
-    if (finishes) {
-      EXPECT_EQ(conversion.result, kOk);
-      EXPECT_EQ(conversion.statuses.back().percent, 100);
-      EXPECT_STREQ(conversion.statuses.back().video_name.text, "");
-      EXPECT_THAT(conversion.made, IsEmpty());
-      EXPECT_EQ(ListFiles(folder.Path()), outputs);
-      EXPECT_EQ(ReadFile(folder / "video1.mp4"), ReadFile(whole / "video1.mp4"));
-    } else {
-      EXPECT_EQ(KindOf(conversion.result), Kind::kRawFilesMissing);
-      EXPECT_EQ(ReadFile(folder / kMedia), ReadFile(whole / kMedia));
+  int removal_stops = 0;
+  for (int step = FileStepsCounted(); step > 0; --step) {
+    const snapshot_t folder(meeting.Folder());
+    KillConversionAt(folder.Path(), step);
+    if (!fs::exists(folder / kRemovalFileName)) break;
+    SCOPED_TRACE(step);
+    ++removal_stops;
+    const std::string first_video = ReadFile(folder / "video1.mp4");
+    if (HasRawFiles(folder.Path())) {
+      const snapshot_t kept(folder.Path());
+      const temp_folder_t elsewhere;
+      EXPECT_EQ(Convert(kept.Path(), {.output_folder = elsewhere.Path()}).result, kOk);
+      ExpectVideoLasts(elsewhere.Path(), 2 * kPartMs);
+      EXPECT_EQ(Convert(kept.Path(), {.keep_raw_files = true}).result, kOk);
+      EXPECT_TRUE(HasRawFiles(kept.Path()));
+      ExpectNamedFilesPlay(kept.Path());
     }
+
+    test_meeting_t later("", folder.Path());
+    StartWithAnnsVoice(later);
+    later.Play(3 * kPartMs);
+    later.Stop();
+    EXPECT_FALSE(fs::exists(folder / kRemovalFileName));
+    EXPECT_EQ(Convert(folder.Path()).result, kOk);
+    EXPECT_TRUE(ReadFile(folder / "video1.mp4") == first_video);
+    const std::vector<std::string> videos = NamedOutputs(folder.Path(), "video");
+    ASSERT_FALSE(videos.empty());
+    ExpectVideoLasts(folder.Path(), 3 * kPartMs, videos.back());
+    EXPECT_FALSE(HasRawFiles(folder.Path()));
+    EXPECT_FALSE(fs::exists(folder / kRemovalFileName));
   }
+  // Before the journal, the event file, the separate sound, the tags, the media file and the note
+  // go.
+  EXPECT_EQ(removal_stops, 6);
 }
 
 TEST(Faults, DamageThatCostsOutputKeepsTheRawFiles) {
