@@ -64,6 +64,10 @@ fs::path MediaFile(const fs::path& folder, const std::string& name) {
   return folder / (NamePrefix(name) + std::string(kMediaFileName));
 }
 
+fs::path RemovalNote(const fs::path& folder, const std::string& name) {
+  return folder / (NamePrefix(name) + std::string(kRemovalNoteName));
+}
+
 std::string NamePrefix(std::string name) {
   std::ranges::replace(name, '/', '_');
   return name.empty() ? "" : name + '_';

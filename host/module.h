@@ -36,6 +36,9 @@ std::filesystem::path PrepareFolder(const std::filesystem::path& folder);
 // The raw file that holds a recording's media.
 inline constexpr std::string_view kMediaFileName = "kelvoro_01.quex";
 std::filesystem::path MediaFile(const std::filesystem::path& folder, const std::string& name);
+// Lies beside the raw files while a conversion removes them, until it has removed them all.
+inline constexpr std::string_view kRemovalNoteName = "kelvoro_removal.txt";
+std::filesystem::path RemovalNote(const std::filesystem::path& folder, const std::string& name);
 // What the names of a recording's files begin with, raw files and outputs alike.
 std::string NamePrefix(std::string name);
 
