@@ -1,6 +1,7 @@
 // Killed processes, full disks, damaged files and rivals for one folder. Whatever happens, a file
 // under its final name plays, and the raw files go only when the output is whole.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -543,6 +544,52 @@ TEST(Faults, ANoteOfAStoppedRemovalTakesNoOtherRawFiles) {
   // Before the journal, the event file, the separate sound, the tags, the media file and the note
   // go.
   EXPECT_EQ(removal_stops, 6);
+}
+
+// Under a name that a conversion opens, a pipe would keep it waiting for the other end for ever,
+// and a link would lead its writes out of the folder. Neither stops it, nor is followed.
+TEST(Faults, APipeOrALinkUnderANameOfTheConversionNeitherHangsItNorLeadsOutOfTheFolder) {
+  enum class Odd { kPipe, kLink };
+  const struct {
+    std::string name;
+    Odd kind;
+  } cases[] = {
+      {"video1.mp4.tmp", Odd::kPipe},
+      {"video1.vtt.tmp", Odd::kPipe},
+      {"Audio Record/audio01.m4a.tmp", Odd::kPipe},
+      {std::string(kRemovalFileName), Odd::kPipe},
+      {std::string(kJournalFileName), Odd::kPipe},
+      {"video1.mp4.tmp", Odd::kLink},
+      {std::string(kRemovalFileName), Odd::kLink},
+      {std::string(kJournalFileName), Odd::kLink},
+  };
+  test_meeting_t meeting;
+  StartWithAnnsVoice(meeting);
+  meeting.Caption("Hello", 100);
+  PlayTwoPartsAndStop(meeting);
+  const temp_folder_t outside;
+  const std::string kept = "not the converter's\n";
+
+  for (const auto& [name, kind] : cases) {
+    SCOPED_TRACE(name);
+    const snapshot_t folder(meeting.Folder());
+    fs::create_directory(folder / "Audio Record");
+    const std::string path = folder / name;
+    WriteFile(outside / "target", kept);
+    if (kind == Odd::kPipe) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink(outside / "target", path);
+    }
+
+    EXPECT_EQ(Convert(folder.Path()).result, kOk);
+    EXPECT_FALSE(HasRawFiles(folder.Path()));
+    ExpectNamedFilesPlay(folder.Path());
+    EXPECT_EQ(NamedOutputs(folder.Path(), "video").size(), 1u);
+    EXPECT_EQ(ReadFile(outside / "target"), kept);
+    EXPECT_FALSE(fs::exists(folder / kRemovalFileName));
+    EXPECT_FALSE(fs::exists(folder / kJournalFileName));
+  }
 }
 
 TEST(Faults, DamageThatCostsOutputKeepsTheRawFiles) {
