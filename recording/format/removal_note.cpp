@@ -242,17 +242,21 @@ result_t WriteRemovalNote(const std::string& base, const std::vector<std::string
 
 NoteStanding ReadRemovalNote(const std::string& base) {
   if (!file_tool_t::name_in_use(NotePath(base))) return NoteStanding::kAbsent;
-  const std::optional<note_t> note = LoadNote(base);
-  return note ? StandingOf(*note, base) : NoteStanding::kVoid;
+  if (const std::optional<note_t> note = LoadNote(base)) return StandingOf(*note, base);
+  // A note of another form, such as an earlier build's, names no raw file: it can only be finished
+  // when none is left.
+  const std::optional<bool> any_left = RawFilesLeft({}, base);
+  const bool nothing_left = IsPlainFile(NotePath(base)) && any_left.has_value() && !*any_left;
+  return nothing_left ? NoteStanding::kFinishable : NoteStanding::kVoid;
 }
 
 bool FinishRemoval(const std::string& base) {
-  const std::optional<note_t> note = LoadNote(base);
-  if (!note || StandingOf(*note, base) != NoteStanding::kFinishable) return false;
+  if (ReadRemovalNote(base) != NoteStanding::kFinishable) return false;
+  const std::vector<entry_t> raw_files = LoadNote(base).value_or(note_t{}).raw_files;
   for (const std::string_view raw_name : kRawFilesInRemovalOrder) {
     const std::string path = base + std::string(raw_name);
     const std::optional<fingerprint_t> fingerprint = FingerprintOf(path);
-    if (fingerprint && IsNoted(note->raw_files, RawFileName(base, raw_name), *fingerprint)) {
+    if (fingerprint && IsNoted(raw_files, RawFileName(base, raw_name), *fingerprint)) {
       unlink(path.c_str());
     }
   }

@@ -546,6 +546,33 @@ TEST(Faults, ANoteOfAStoppedRemovalTakesNoOtherRawFiles) {
   EXPECT_EQ(removal_stops, 6);
 }
 
+// An earlier build's note named only the outputs, and none of the raw files: it allows no removal,
+// and is finished only where no raw file is left.
+TEST(Faults, ANoteOfAnEarlierFormRemovesNoRawFile) {
+  test_meeting_t meeting;
+  RecordMeeting(meeting);
+  const snapshot_t whole(meeting.Folder());
+  ASSERT_EQ(Convert(whole.Path(), {.keep_raw_files = true}).result, kOk);
+
+  for (const bool raw_files_left : {false, true}) {
+    SCOPED_TRACE(raw_files_left);
+    const snapshot_t folder(whole.Path());
+    if (!raw_files_left) {
+      for (const std::string& name : {kMedia, kEvents, kVoices, std::string("quexver.tag")}) {
+        fs::remove(folder / name);
+      }
+    }
+    WriteFile(folder / kRemovalFileName, "video1.mp4\naudio1.m4a\n");
+
+    const conversion_t conversion = Convert(folder.Path());
+    EXPECT_EQ(conversion.result, kOk);
+    EXPECT_EQ(conversion.made.empty(), !raw_files_left);
+    EXPECT_FALSE(fs::exists(folder / kRemovalFileName));
+    EXPECT_FALSE(HasRawFiles(folder.Path()));
+    if (raw_files_left) ExpectVideoLasts(folder.Path(), 2 * kPartMs, "video2.mp4");
+  }
+}
+
 // Under a name that a conversion opens, a pipe would keep it waiting for the other end for ever,
 // and a link would lead its writes out of the folder. Neither stops it, nor is followed.
 TEST(Faults, APipeOrALinkUnderANameOfTheConversionNeitherHangsItNorLeadsOutOfTheFolder) {
