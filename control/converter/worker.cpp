@@ -132,8 +132,11 @@ result_t qtnCTarnelImpl::RunJournaled(task_t& task, bool with_separate_audio) {
   }
   const result_t passes = RunPasses(task, with_separate_audio);
   if (Succeeded(passes) && LastPassIsComplete()) CleanUp(task);
-  // A stopped run leaves its journal to the next.
-  if (journal_ != nullptr && !stop_) journal_->End();
+  // A run that was stopped, broke off or lost part of the meeting leaves its journal to the next,
+  // which makes its numbers again. The outputs of one that read everything whole stand on their
+  // own.
+  const bool whole = LastPassIsComplete() && !CurrentTaskLogger()->Has(LogFlag::kError);
+  if (journal_ != nullptr && (whole || !journal_->HasNotedAny())) journal_->End();
   journal_.reset();
   return passes;
 }

@@ -293,6 +293,7 @@ void conversion_journal_t::Note(const std::string& output_path) {
   if (!StaysInside(output) || output.find('\n') != std::string::npos) return;
   if (const std::optional<fingerprint_t> fingerprint = FingerprintOf(output_path)) {
     file_->WriteAndSync(TextBytes(EntryLine(kMadeTag, {output, *fingerprint})));
+    noted_any_ = true;
   }
 }
 

@@ -54,10 +54,11 @@ void SetRemovalNoteAside(const std::string& base);
 
 // The journal of a conversion into the recording's own folder. It names the raw files as the
 // conversion found them, and then each output as soon as it has its name, before the next file is
-// named or removed. A run that is stopped leaves it; while the raw files are still those it names,
-// the outputs it names are that run's work from them, and the next run removes them and makes the
-// meeting again under the same numbers, rather than a second set beside the first. Created and
-// ended by one thread; `Note` comes from the passes' threads, one at a time, in between.
+// named or removed. A run that is stopped, breaks off or loses part of the meeting leaves it; while
+// the raw files are still those it names, the outputs it names are that run's work from them, and
+// the next run removes them and makes the meeting again under the same numbers, rather than a
+// second set beside the first. Created and ended by one thread; `Note` comes from the passes'
+// threads, one at a time, in between.
 class conversion_journal_t : no_copy {
  public:
   // Takes up a journal that a stopped run left, and begins a new one. Null when none can be
@@ -69,8 +70,10 @@ class conversion_journal_t : no_copy {
 
   // Of a file that has just taken its name.
   void Note(const std::string& output_path);
-  // After a run that was not stopped; its outputs stand on their own.
+  // After a run that made the whole meeting, whose outputs stand on their own, or one that named
+  // none.
   void End();
+  bool HasNotedAny() const { return noted_any_; }
 
  private:
   conversion_journal_t(std::string base, std::string output_folder,
@@ -79,6 +82,7 @@ class conversion_journal_t : no_copy {
   const std::string base_;
   const std::string output_folder_;
   const std::unique_ptr<plain_file_t> file_;
+  bool noted_any_ = false;
 };
 
 // Removes a journal without acting on it, as when the raw files are about to change.

@@ -355,6 +355,9 @@ void ExpectASecondRunFinishes(const std::string& folder, uint64_t file_size,
   EXPECT_THAT(NamedOutputs(folder, prefix), testing::Not(IsEmpty()));
   ExpectNamedFilesPlay(folder);
   EXPECT_FALSE(HasRawFiles(folder));
+  // The meeting once, whatever the stops and the full disk left.
+  EXPECT_THAT(NamedOutputs(folder, "video"), testing::ElementsAre("video1.mp4"));
+  EXPECT_THAT(ListFiles(folder), testing::Not(testing::Contains(testing::EndsWith(".tmp"))));
 }
 
 TEST(Faults, ASecondRunFinishesAfterAKillAndAfterAFullDisk) {
