@@ -75,8 +75,8 @@ void ExplainInterruption(const convert_options_t& options, const fs::path& folde
     throw failure_t(attempt, "it was interrupted and its raw files kept, so run the command again");
   }
   PrintMade(made);
-  std::cout << "Stopped early: " << folder.string()
-            << " was converted, and its raw files removed, before the stop.\n";
+  std::cout << "Stopped after " << folder.string()
+            << " was converted: its files are made and its raw files removed.\n";
 }
 
 // Returns the files made once the folder is converted. Destroying the converter stops it in every
