@@ -24,8 +24,8 @@ inline constexpr std::array kRawFilesInRemovalOrder = {kEventFileName, kSeparate
 // Lies beside the raw files while a converter removes them. It names the outputs that hold their
 // meeting and the raw files themselves, each as it was when the removal began.
 inline constexpr std::string_view kRemovalFileName = "kelvoro_removal.txt";
-// Lies beside the raw files while a conversion into their own folder runs. It names the raw files
-// as the conversion found them, and each output once it has its name.
+// Lies beside the raw files while a conversion runs. It names the output folder, the raw files as
+// the conversion found them, and each output once it has its name.
 inline constexpr std::string_view kJournalFileName = "kelvoro_conversion.txt";
 
 // A recorder or converter owns one, and lends it to every node of its graphs.

@@ -83,8 +83,8 @@ class qtnCTarnelImpl : public qtnITarnel, public qtnIMsgCallBack, runable_if, no
   std::atomic<PassState> pass_state_ = PassState::kRunning;
   std::atomic<bool> stop_ = false;
   std::atomic<bool> keep_raw_files_ = false;
-  // Of the folder being converted into its own folder. The worker sets and ends it while no pass
-  // runs; the passes' threads note their outputs in it.
+  // Of the folder being converted. The worker sets and ends it while no pass runs; the passes'
+  // threads note their outputs in it.
   std::unique_ptr<conversion_journal_t> journal_;
 
   std::mutex lock_;             // guards the members below, and is never held for long

@@ -126,10 +126,7 @@ bool qtnCTarnelImpl::RemovalIsAllowed(const folder_settings_t& settings) const {
 
 // The journal is begun before any node's thread, and ended after the last one was joined.
 result_t qtnCTarnelImpl::RunJournaled(task_t& task, bool with_separate_audio) {
-  if (ConvertsInPlace(task.settings)) {
-    journal_ =
-        conversion_journal_t::Begin(task.settings.SourcePath({}), task.settings.output_folder);
-  }
+  journal_ = conversion_journal_t::Begin(task.settings.SourcePath({}), task.settings.output_folder);
   const result_t passes = RunPasses(task, with_separate_audio);
   if (Succeeded(passes) && LastPassIsComplete()) CleanUp(task);
   // A run that was stopped, broke off or lost part of the meeting leaves its journal to the next,

@@ -26,6 +26,7 @@ constexpr std::string_view kOutputTag = "output";
 constexpr std::string_view kRawTag = "raw";
 constexpr std::string_view kJournalFirstLine = "tarnel conversion journal 1";
 constexpr std::string_view kMadeTag = "made";
+constexpr std::string_view kFolderTag = "folder ";
 
 struct entry_t {
   std::string path;  // within the folder
@@ -33,6 +34,7 @@ struct entry_t {
 };
 
 struct note_t {
+  std::string output_folder;  // of a journal; a note's outputs lie beside the raw files
   std::vector<entry_t> outputs;
   std::vector<entry_t> raw_files;
 };
@@ -87,10 +89,11 @@ struct file_kind_t {
   std::string_view outputs_tag;
   // A note counts only once its last line is written; a journal as far as its whole lines reach.
   bool needs_last_line;
+  bool names_output_folder;
 };
 
-constexpr file_kind_t kNote = {kFirstLine, kOutputTag, true};
-constexpr file_kind_t kJournal = {kJournalFirstLine, kMadeTag, false};
+constexpr file_kind_t kNote = {kFirstLine, kOutputTag, true, false};
+constexpr file_kind_t kJournal = {kJournalFirstLine, kMadeTag, false, true};
 
 std::optional<note_t> LoadEntries(const std::string& path, const file_kind_t& kind) {
   const std::optional<std::string> text = ReadWhole(path);
@@ -99,6 +102,12 @@ std::optional<note_t> LoadEntries(const std::string& path, const file_kind_t& ki
   std::string line;
   if (!std::getline(lines, line) || line != kind.first_line) return std::nullopt;
   note_t entries;
+  if (kind.names_output_folder) {
+    if (!std::getline(lines, line) || lines.eof() || !line.starts_with(kFolderTag)) {
+      return std::nullopt;
+    }
+    entries.output_folder = line.substr(kFolderTag.size());
+  }
   while (std::getline(lines, line)) {
     if (kind.needs_last_line && line == kLastLine) {
       return lines.peek() == EOF ? std::optional(entries) : std::nullopt;
@@ -170,15 +179,15 @@ std::optional<note_t> LoadJournal(const std::string& base) {
   return LoadEntries(JournalPath(base), kJournal);
 }
 
-// The outputs of a stopped run are removed only while the raw files that made them are unchanged,
-// and only those that are still as that run named them.
-void TakeUpJournal(const std::string& base) {
+// The outputs of a stopped run are removed only by a run into the same folder, while the raw files
+// that made them are unchanged, and only those that are still as that run named them.
+void TakeUpJournal(const std::string& base, const std::string& output_folder) {
   if (!file_tool_t::name_in_use(JournalPath(base))) return;
   if (const std::optional<note_t> journal = LoadJournal(base);
-      journal && RawFilesLeft(journal->raw_files, base).value_or(false)) {
-    const std::string folder = FolderOf(base);
+      journal && journal->output_folder == output_folder &&
+      RawFilesLeft(journal->raw_files, base).value_or(false)) {
     for (const entry_t& output : journal->outputs) {
-      if (IsWhole(folder, output)) unlink((folder + output.path).c_str());
+      if (IsWhole(output_folder, output)) unlink((output_folder + output.path).c_str());
     }
   }
   SetJournalAside(base);
@@ -269,9 +278,11 @@ void SetRemovalNoteAside(const std::string& base) { unlink(NotePath(base).c_str(
 
 std::unique_ptr<conversion_journal_t> conversion_journal_t::Begin(
     const std::string& base, const std::string& output_folder) {
-  TakeUpJournal(base);
+  TakeUpJournal(base, output_folder);
+  if (output_folder.find('\n') != std::string::npos) return nullptr;
   auto file = std::make_unique<plain_file_t>(JournalPath(base), plain_file_t::Access::kCreateNew);
-  const std::string head = std::string(kJournalFirstLine) + '\n' + RawFileLines(base, kRawTag);
+  const std::string head = std::string(kJournalFirstLine) + '\n' + std::string(kFolderTag) +
+                           output_folder + '\n' + RawFileLines(base, kRawTag);
   if (!file->IsOpen() || Failed(file->WriteAndSync(TextBytes(head))) ||
       !file_tool_t::sync_dir(FolderOf(base))) {
     if (file->IsOpen()) SetJournalAside(base);

@@ -52,18 +52,18 @@ bool FinishRemoval(const std::string& base);
 // Removes the note's name, whatever it leads to; never what a link leads to.
 void SetRemovalNoteAside(const std::string& base);
 
-// The journal of a conversion into the recording's own folder. It names the raw files as the
-// conversion found them, and then each output as soon as it has its name, before the next file is
-// named or removed. A run that is stopped, breaks off or loses part of the meeting leaves it; while
-// the raw files are still those it names, the outputs it names are that run's work from them, and
-// the next run removes them and makes the meeting again under the same numbers, rather than a
-// second set beside the first. Created and ended by one thread; `Note` comes from the passes'
-// threads, one at a time, in between.
+// The journal of a conversion, beside the raw files. It names the output folder and the raw files
+// as the conversion found them, and then each output as soon as it has its name, before the next
+// file is named or removed. A run that is stopped, breaks off or loses part of the meeting leaves
+// it; while the raw files are still those it names, the outputs it names are that run's work from
+// them, and the next run into the same folder removes them and makes the meeting again under the
+// same numbers, rather than a second set beside the first. Created and ended by one thread; `Note`
+// comes from the passes' threads, one at a time, in between.
 class conversion_journal_t : no_copy {
  public:
   // Takes up a journal that a stopped run left, and begins a new one. Null when none can be
   // written; the conversion then goes on without.
-  // `output_folder` is the recording's folder, as the outputs' paths begin.
+  // `output_folder` is where the outputs go, as their paths begin.
   static std::unique_ptr<conversion_journal_t> Begin(const std::string& base,
                                                      const std::string& output_folder);
   ~conversion_journal_t();

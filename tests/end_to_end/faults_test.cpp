@@ -455,10 +455,10 @@ void RecordTwoSegments(test_meeting_t& meeting) {
 bool IsInOutputFolder(const std::string& name) { return name.find('/') == std::string::npos; }
 
 // Kills a conversion of `folder` just before its `step`-th rename or removal of a file.
-void KillConversionAt(const std::string& folder, int step) {
+void KillConversionAt(const std::string& folder, int step, const convert_options_t& options = {}) {
   const auto convert = [&] {
     KillAtFileStep(step);
-    Convert(folder);
+    Convert(folder, options);
   };
   EXPECT_EXIT(convert(), testing::KilledBySignal(SIGKILL), "");
 }
@@ -478,29 +478,40 @@ void ExpectTheTwoSegmentsOnce(const std::string& folder, const std::vector<std::
 }
 
 // Wherever a stop comes, the next run ends with the meeting once: it finishes what is left of a
-// number, or makes it again under that number, and finishes a removal of the raw files.
+// number, or makes it again under that number, and finishes a removal of the raw files. In another
+// folder the raw files stay, and so does the rule.
 TEST(Faults, ARerunAfterAStopAtAnyRenameOrRemovalLeavesEachNumberOnceAndWhole) {
+  const std::vector<std::string> own = {"audio1.m4a", "audio2.m4a", "video1.mp4",
+                                        "video1.vtt", "video2.mp4", "video2.vtt"};
   test_meeting_t meeting;
   RecordTwoSegments(meeting);
-  const snapshot_t undisturbed(meeting.Folder());
-  CountFileSteps();
-  ASSERT_EQ(Convert(undisturbed.Path()).result, kOk);
-  const int steps = FileStepsCounted();
-  std::vector<std::string> own = ListFiles(undisturbed.Path());
-  std::erase_if(own, [](const std::string& name) { return !IsInOutputFolder(name); });
-  ASSERT_THAT(own, testing::ElementsAre("audio1.m4a", "audio2.m4a", "video1.mp4", "video1.vtt",
-                                        "video2.mp4", "video2.vtt"))
-      << ReadLogs();
-  ExpectTheTwoSegmentsOnce(undisturbed.Path(), own);
+  for (const bool elsewhere : {false, true}) {
+    SCOPED_TRACE(elsewhere ? "into another folder" : "into its own folder");
+    const auto outputs = [&](const temp_folder_t& recording, const temp_folder_t& other) {
+      return elsewhere ? other.Path() : recording.Path();
+    };
+    const auto options = [&](const temp_folder_t& other) {
+      return convert_options_t{.output_folder = elsewhere ? other.Path() : ""};
+    };
+    const snapshot_t undisturbed(meeting.Folder());
+    const temp_folder_t undisturbed_elsewhere;
+    CountFileSteps();
+    ASSERT_EQ(Convert(undisturbed.Path(), options(undisturbed_elsewhere)).result, kOk);
+    const int steps = FileStepsCounted();
+    ExpectTheTwoSegmentsOnce(outputs(undisturbed, undisturbed_elsewhere), own);
 
-  for (int step = 1; step <= steps; ++step) {
-    SCOPED_TRACE(step);
-    const snapshot_t folder(meeting.Folder());
-    KillConversionAt(folder.Path(), step);
-    const conversion_t rerun = Convert(folder.Path());
-    EXPECT_EQ(rerun.result, kOk);
-    EXPECT_EQ(rerun.statuses.back().percent, 100);
-    ExpectTheTwoSegmentsOnce(folder.Path(), own);
+    for (int step = 1; step <= steps; ++step) {
+      SCOPED_TRACE(step);
+      const snapshot_t folder(meeting.Folder());
+      const temp_folder_t other;
+      KillConversionAt(folder.Path(), step, options(other));
+      const conversion_t rerun = Convert(folder.Path(), options(other));
+      EXPECT_EQ(rerun.result, kOk);
+      EXPECT_EQ(rerun.statuses.back().percent, 100);
+      ExpectTheTwoSegmentsOnce(outputs(folder, other), own);
+      EXPECT_EQ(HasRawFiles(folder.Path()), elsewhere);
+      EXPECT_FALSE(fs::exists(folder / kJournalFileName));
+    }
   }
 }
 
