@@ -1,21 +1,31 @@
 #include "foundation/file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <utility>
+
+#include "foundation/platform/file_system.h"
 
 namespace qTarnel {
 namespace {
 
 constexpr result_t kNotOpenToFlush = Result(0x104, Kind::kNotOpen);
 
-// "e": the host's child processes must not inherit a recording's files.
-stream_t OpenForWriting(const std::string& path, WriteMode mode) {
-  if (mode == WriteMode::kReplace) return stream_t(std::fopen(path.c_str(), "wbe"));
+// The host's child processes must not inherit a recording's files.
+stream_t OpenStream(const std::string& path, int flags, const char* mode) {
+  const int descriptor = OpenWithoutWaiting(path, flags);
+  if (descriptor < 0) return nullptr;
+  stream_t stream(fdopen(descriptor, mode));
+  if (stream == nullptr) close(descriptor);
+  return stream;
+}
 
-  // "a" creates without emptying, but pins every write to the end; so reopen with "r+".
-  if (stream_t(std::fopen(path.c_str(), "abe")) == nullptr) return nullptr;
-  stream_t stream(std::fopen(path.c_str(), "r+be"));
+stream_t OpenForWriting(const std::string& path, WriteMode mode) {
+  if (mode == WriteMode::kReplace) return OpenStream(path, O_WRONLY | O_CREAT | O_TRUNC, "wb");
+
+  // Created without emptying, and not opened for appending, which would pin every write to the end.
+  stream_t stream = OpenStream(path, O_RDWR | O_CREAT, "r+b");
   if (stream == nullptr) return nullptr;
   if (mode == WriteMode::kAppendUnbuffered) std::setbuf(stream.get(), nullptr);
   return fseeko(stream.get(), 0, SEEK_END) == 0 ? std::move(stream) : nullptr;
@@ -57,7 +67,7 @@ io_read_t::io_read_t(const std::string& path)
                          .short_transfer = 0x15B}) {}
 
 io64_read_t::io64_read_t(const std::string& path, const sites_t& sites)
-    : io64_com_t(path, stream_t(std::fopen(path.c_str(), "rbe")), sites) {}
+    : io64_com_t(path, OpenStream(path, O_RDONLY, "rb"), sites) {}
 
 result_t io64_read_t::Read(writable_bytes_t buffer) {
   if (!IsOpen()) return Result(sites_.not_open, Kind::kNotOpen);

@@ -7,14 +7,14 @@
 
 #include <cerrno>
 
+#include "foundation/platform/file_system.h"
+
 namespace qTarnel {
 namespace {
 
-// As for any file that the system creates: read and write for all, less the umask.
-constexpr mode_t kNewFileMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
-
+// Never waits for a pipe's other end.
 int OpenFor(const std::string& path, int create_flags) {
-  return open(path.c_str(), O_RDONLY | O_CLOEXEC | create_flags, kNewFileMode);
+  return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | create_flags, kNewFileMode);
 }
 
 }  // namespace

@@ -157,10 +157,7 @@ bool file_tool_t::restore_record_names(const std::string& folder) {
 }
 
 void file_tool_t::clean_record_files(const std::string& base) {
-  // The media file goes last, because its lock is what keeps a recorder from starting meanwhile.
-  for (const auto name : {kEventFileName, kSeparateAudioFileName, kTagFileName, kMediaFileName}) {
-    remove_file(base + std::string(name));
-  }
+  for (const std::string_view name : kRawFilesInRemovalOrder) remove_file(base + std::string(name));
 }
 
 result_t file_tool_t::check_playlist(const std::string& folder, playlist_t& playlist) {

@@ -1,6 +1,7 @@
 // Where a recording's files are and what they are called.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,8 +15,18 @@ inline constexpr std::string_view kMediaFileName = "kelvoro_01.quex";
 inline constexpr std::string_view kEventFileName = "kelvoro_02.quex";
 inline constexpr std::string_view kSeparateAudioFileName = "kelvoro_03.quex";
 inline constexpr std::string_view kTagFileName = "quexver.tag";
-// Lies beside the raw files while a converter removes them, naming the outputs that let it begin.
+// Within the output folder, where the participants' own sound goes.
+inline constexpr std::string_view kSeparateAudioFolder = "Audio Record/";
+// The raw files and their tags, in the order of their removal: the media file goes last, because
+// its lock is what keeps a recorder from starting meanwhile.
+inline constexpr std::array kRawFilesInRemovalOrder = {kEventFileName, kSeparateAudioFileName,
+                                                       kTagFileName, kMediaFileName};
+// Lies beside the raw files while a converter removes them. It names the outputs that hold their
+// meeting and the raw files themselves, each as it was when the removal began.
 inline constexpr std::string_view kRemovalFileName = "kelvoro_removal.txt";
+// Lies beside the raw files while a conversion runs. It names the output folder, the raw files as
+// the conversion found them, and each output once it has its name.
+inline constexpr std::string_view kJournalFileName = "kelvoro_conversion.txt";
 
 // A recorder or converter owns one, and lends it to every node of its graphs.
 struct folder_settings_t {

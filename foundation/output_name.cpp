@@ -1,6 +1,5 @@
 #include "foundation/output_name.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "foundation/file_tool.h"
+#include "foundation/plain_file.h"
 #include "foundation/platform/file_system.h"
 
 namespace qTarnel {
@@ -17,15 +17,18 @@ namespace {
 // A folder holds far fewer files of one name than this; beyond it, something else is wrong.
 constexpr uint32_t kMostNumbersTried = 100'000;
 
-constexpr std::string_view kTemporaryExtension = ".tmp";
 // Each is lost only to another writer's claim, so a few are plenty.
 constexpr int kMostClaimAttempts = 16;
+
+}  // namespace
 
 std::string TemporaryPath(const std::string& path) {
   return path + std::string(kTemporaryExtension);
 }
 
-std::string TemporaryPath(const output_name_t& name) { return TemporaryPath(name.Path()); }
+namespace {
+
+std::string TemporaryPath(const output_name_t& name) { return qTarnel::TemporaryPath(name.Path()); }
 
 // Held by a muxer that is still writing it.
 bool IsBeingWritten(const output_name_t& name) {
@@ -76,17 +79,14 @@ namespace {
 enum class Claim { kHeld, kTaken, kFailed };
 
 // True when the ".tmp" at `path` was left by a writer that is gone, and is removed now, after
-// `before_removal` has run while nobody else can take it.
+// `before_removal` has run while nobody else can take it. What is no file of its own, such as a
+// link or a pipe, was left by no writer, and keeps its name in use.
 bool RemoveIfAbandoned(const std::string& path, const std::function<void()>& before_removal = {}) {
+  if (!IsPlainFile(path)) return false;
   file_lock_t probe(path);
   if (!probe.TryLockExclusivelyForSure() || !probe.IsAt(path)) return false;
   if (before_removal) before_removal();
   return unlink(path.c_str()) == 0;
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat status;
-  return lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 }  // namespace
@@ -94,6 +94,10 @@ bool IsRegularFile(const std::string& path) {
 // A first file that never got its name means that its writer died before it had named them all.
 // The others were named while the first's ".tmp" was held, which no other writer's claim allows, so
 // they are that writer's too; and as its raw files outlast them, a later run makes them again.
+bool TakeOverIfAbandoned(const std::string& temporary_path) {
+  return RemoveIfAbandoned(temporary_path);
+}
+
 void output_name_t::TakeOverAbandoned() const {
   const std::vector<std::string> group = Group();
   for (size_t index = 0; index < group.size(); ++index) {
@@ -102,7 +106,7 @@ void output_name_t::TakeOverAbandoned() const {
     RemoveIfAbandoned(temporary, [&] {
       if (index != 0 || file_tool_t::name_in_use(group[0])) return;
       for (const std::string& named_before : std::span(group).subspan(1)) {
-        if (IsRegularFile(named_before)) unlink(named_before.c_str());
+        if (IsPlainFile(named_before)) unlink(named_before.c_str());
       }
     });
   }

@@ -19,6 +19,10 @@ namespace qTarnel {
 
 // The extension of a video's captions, which take the video's own name.
 inline constexpr std::string_view kCaptionsExtension = ".vtt";
+// Of a file while it is written, after its final name.
+inline constexpr std::string_view kTemporaryExtension = ".tmp";
+
+std::string TemporaryPath(const std::string& path);
 
 class output_name_t {
  public:
@@ -71,6 +75,9 @@ struct claimed_file_t {
 // Creates the name's ".tmp" as a new file, after moving on past every number in use. Nothing when
 // the file cannot be created for some other reason, such as the name's length.
 std::optional<claimed_file_t> CreateUnderFreeName(output_name_t& name);
+
+// Removes a ".tmp" whose writer is gone; true when it did.
+bool TakeOverIfAbandoned(const std::string& temporary_path);
 
 // Gives the file at `from` the name, or the next one that is free, and never replaces a file.
 bool MoveToFreeName(const std::string& from, output_name_t& name);

@@ -88,13 +88,39 @@ void CheckConversion(qTarnel::result_t result, const convert_options_t& options,
   throw failure_t(attempt, result);
 }
 
+void PrintMade(std::vector<fs::path> made) {
+  std::ranges::sort(made);
+  for (const fs::path& file : made) std::cout << "Made " << file.string() << '\n';
+}
+
+// What a stop left the folder in, once the converter has ended: it finishes a removal of the raw
+// files that has begun, and a conversion that it stops leaves them.
+void ExplainInterruption(const convert_options_t& options, const fs::path& folder,
+                         const std::vector<fs::path>& made) {
+  const std::string attempt = "convert " + folder.string();
+  std::error_code gone;
+  if (fs::exists(RemovalNote(folder, options.name), gone)) {
+    throw failure_t(attempt,
+                    "it was interrupted while it removed the raw files, whose meeting the files "
+                    "it made hold, so run the command again to finish the removal");
+  }
+  if (fs::exists(MediaFile(folder, options.name), gone)) {
+    throw failure_t(attempt, "it was interrupted and its raw files kept, so run the command again");
+  }
+  PrintMade(made);
+  std::cout << "Stopped after " << folder.string()
+            << " was converted: its files are made and its raw files removed.\n";
+}
+
 // Returns the files made once the folder is converted. Destroying the converter stops it in every
-// other case, and it removes the files that it left unfinished.
-std::vector<fs::path> RunConverter(const module_t& module, const convert_options_t& options,
-                                   const fs::path& folder, const fs::path& output_folder) {
+// other case, and it removes the files that it left unfinished. Nullopt when it was interrupted.
+std::optional<std::vector<fs::path>> RunConverter(const module_t& module,
+                                                  const convert_options_t& options,
+                                                  const fs::path& folder,
+                                                  const fs::path& output_folder) {
   const std::string attempt = "convert " + folder.string();
   listener_t listener;
-  const owned_t<qtnITarnel> converter = module.CreateConverter();
+  owned_t<qtnITarnel> converter = module.CreateConverter();
   converter->Set(QTN_CONVERT_SET_CALLBACK, static_cast<qtnIMsgCallBack*>(&listener));
   Check(Configure(*converter, options, folder, output_folder), attempt);
   Check(converter->Init(), attempt);
@@ -103,18 +129,20 @@ std::vector<fs::path> RunConverter(const module_t& module, const convert_options
   const folder_watch_t output(output_folder);
   while (listener.status.percent < 100) {
     if (Interrupted()) {
-      throw failure_t(attempt,
-                      "it was interrupted and its raw files kept, so run the command again");
+      converter.reset();
+      ExplainInterruption(options, folder, listener.made);
+      return std::nullopt;
     }
     if (progress.Standstill() > kLongestStandstill && output.Standstill() > kLongestStandstill) {
       throw failure_t(attempt, "it makes no progress, so check the disk and try again");
     }
     std::this_thread::sleep_for(kPollInterval);
     converter->Poll();
+    // A failure may come after some files were made; they are there, whole, as the host was told.
+    if (qTarnel::Failed(listener.status.result)) PrintMade(listener.made);
     CheckConversion(listener.status.result, options, folder);
     progress.Show(listener.status.percent);
   }
-  std::ranges::sort(listener.made);
   return std::move(listener.made);
 }
 
@@ -126,6 +154,8 @@ void CheckIsRecording(const convert_options_t& options, const fs::path& folder) 
     throw failure_t(attempt, "it is a file, so give the folder that holds the raw files");
   }
   if (fs::exists(MediaFile(folder, options.name), gone)) return;
+  // A removal that a stop broke off, which the converter finishes.
+  if (fs::exists(RemovalNote(folder, options.name), gone)) return;
   const std::string prefix = NamePrefix(options.name);
   bool converted = false;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, gone)) {
@@ -194,16 +224,18 @@ void ConvertFolder(const module_t& module, const convert_options_t& options,
   CheckSeparateAudioFolder(options, folder, output_folder);
   const folder_watch_t log_folder(LogFolder());
 
-  const std::vector<fs::path> made = RunConverter(module, options, folder, output_folder);
-  for (const fs::path& file : made) std::cout << "Made " << file.string() << '\n';
+  const std::optional<std::vector<fs::path>> made =
+      RunConverter(module, options, folder, output_folder);
+  if (!made) return;
+  PrintMade(*made);
   // Only a conversion that was stopped while it removed the raw files leaves nothing to make.
-  if (made.empty() && !fs::exists(MediaFile(folder, options.name))) {
+  if (made->empty() && !fs::exists(MediaFile(folder, options.name))) {
     std::cout << "Finished removing the raw files, as an earlier conversion that had made the "
                  "files of this meeting was stopped on the way.\n";
     return;
   }
   ExplainKeptRawFiles(options, folder, output_folder, OwnLogs(log_folder.ChangedFiles()),
-                      !made.empty());
+                      !made->empty());
 }
 
 }  // namespace

@@ -13,8 +13,9 @@ namespace fs = std::filesystem;
 
 // In bytes, on the file systems of Linux and macOS alike.
 constexpr size_t kLongestFileName = 255;
-// The note that a conversion leaves while it removes the raw files.
-constexpr std::string_view kLongestRawFileName = "kelvoro_removal.txt";
+// The longest of the names that follow the prefix beside the raw files: the journal that a
+// conversion keeps of what it has made.
+constexpr std::string_view kLongestRawFileName = "kelvoro_conversion.txt";
 
 module_t::module_t() {
   const fs::path prefix = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
@@ -71,6 +72,10 @@ fs::path PrepareFolder(const fs::path& folder) {
 
 fs::path MediaFile(const fs::path& folder, const std::string& name) {
   return folder / (NamePrefix(name) + std::string(kMediaFileName));
+}
+
+fs::path RemovalNote(const fs::path& folder, const std::string& name) {
+  return folder / (NamePrefix(name) + std::string(kRemovalNoteName));
 }
 
 std::string NamePrefix(std::string name) {

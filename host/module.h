@@ -43,6 +43,9 @@ inline constexpr std::string_view kSeparateAudioFileName = "kelvoro_03.quex";
 // Where a conversion puts each participant's own sound, inside its output folder.
 inline constexpr std::string_view kSeparateAudioFolder = "Audio Record";
 std::filesystem::path MediaFile(const std::filesystem::path& folder, const std::string& name);
+// Lies beside the raw files while a conversion removes them, until it has removed them all.
+inline constexpr std::string_view kRemovalNoteName = "kelvoro_removal.txt";
+std::filesystem::path RemovalNote(const std::filesystem::path& folder, const std::string& name);
 // What the names of a recording's files begin with, raw files and outputs alike.
 std::string NamePrefix(std::string name);
 // Throws unless every raw file's name, the name's prefix included, fits in a file name.

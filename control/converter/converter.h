@@ -15,6 +15,7 @@
 #include "foundation/file_lock.h"
 #include "foundation/thread.h"
 #include "pipeline/node_graph.h"
+#include "recording/format/removal_note.h"
 #include "tarnel/converter.h"
 
 namespace qTarnel {
@@ -65,13 +66,16 @@ class qtnCTarnelImpl : public qtnITarnel, public qtnIMsgCallBack, runable_if, no
   // Null when the converter was stopped first.
   std::unique_ptr<file_lock_t> WaitForTurn(const folder_settings_t& settings);
   void ConvertTask(task_t& task);
+  NoteStanding TakeUpEarlierRemoval(const task_t& task) const;
   result_t FinishEarlierRemoval(const task_t& task);
+  bool RemovalIsAllowed(const folder_settings_t& settings) const;
+  result_t RunJournaled(task_t& task, bool with_separate_audio);
   result_t RunPasses(task_t& task, bool with_separate_audio);
   result_t RunMainPass(task_t& task);
   result_t RunSeparateAudioPass(const task_t& task);
   void WaitForPass();
   bool LastPassIsComplete() const { return pass_state_ == PassState::kReadToEnd && !stop_; }
-  void CleanUp(const task_t& task) const;
+  void CleanUp(const task_t& task);
 
   const node_factory_t factory_;
   status_board_t board_;
@@ -79,6 +83,9 @@ class qtnCTarnelImpl : public qtnITarnel, public qtnIMsgCallBack, runable_if, no
   std::atomic<PassState> pass_state_ = PassState::kRunning;
   std::atomic<bool> stop_ = false;
   std::atomic<bool> keep_raw_files_ = false;
+  // Of the folder being converted. The worker sets and ends it while no pass runs; the passes'
+  // threads note their outputs in it.
+  std::unique_ptr<conversion_journal_t> journal_;
 
   std::mutex lock_;             // guards the members below, and is never held for long
   folder_settings_t settings_;  // of the last AddTask, and the name suffix

@@ -7,8 +7,10 @@
 #include "foundation/file.h"
 #include "foundation/file_lock.h"
 #include "foundation/file_tool.h"
+#include "foundation/output_name.h"
 #include "foundation/platform/preferences.h"
 #include "foundation/text.h"
+#include "recording/format/removal_note.h"
 #include "recording/format/verification.h"
 #include "recording/source/source_base.h"
 
@@ -100,36 +102,35 @@ bool OutputsPresent(const folder_settings_t& settings,
   });
 }
 
-bool RemoveRawFiles(const folder_settings_t& settings, const std::vector<std::string>& outputs) {
-  std::string note;
-  for (const std::string& name : outputs) note += name + '\n';
-  io64_write_t file(settings.SourcePath(kRemovalFileName), WriteMode::kReplace);
-  const bool noted = Succeeded(file.WriteToDiskAndClose(TextBytes(note))) &&
-                     file_tool_t::sync_dir(settings.recording_folder);
-  if (!noted) {
-    file_tool_t::remove_file(file.Path());
+bool RemoveRawFiles(const folder_settings_t& settings, const std::vector<std::string>& outputs,
+                    const std::function<void()>& noted) {
+  const std::string base = settings.SourcePath({});
+  if (Failed(WriteRemovalNote(base, outputs)) ||
+      !file_tool_t::sync_dir(settings.recording_folder)) {
+    SetRemovalNoteAside(base);
     return false;
   }
-  FinishRemoval(settings);
-  return true;
+  noted();
+  if (FinishRemoval(base)) return true;
+  SetRemovalNoteAside(base);
+  return false;
 }
 
-bool IsRemovalUnfinished(const folder_settings_t& settings) {
-  io_read_t note(settings.SourcePath(kRemovalFileName));
-  if (!note.IsOpen()) return false;
-  bool whole = false;
-  for (std::string name; note.ReadLine(name);) {
-    whole = !name.empty() && name.find('/') == std::string::npos &&
-            file_tool_t::exists(settings.recording_folder + name);
-    if (!whole) return false;
+void TakeOverAbandonedOutputs(const folder_settings_t& settings) {
+  const auto is_output = [&](std::string_view name) {
+    if (!name.starts_with(settings.name_prefix) || !name.ends_with(kTemporaryExtension)) {
+      return false;
+    }
+    name.remove_suffix(kTemporaryExtension.size());
+    return name.ends_with(kVideoExtension) || name.ends_with(kAudioExtension) ||
+           name.ends_with(kCaptionsExtension);
+  };
+  const std::string folder = settings.output_folder + std::string(kSeparateAudioFolder);
+  std::error_code unreadable;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, unreadable)) {
+    const std::string name = entry.path().filename().string();
+    if (is_output(name)) TakeOverIfAbandoned(folder + name);
   }
-  return whole;
-}
-
-void FinishRemoval(const folder_settings_t& settings) {
-  file_tool_t::clean_record_files(settings.SourcePath({}));
-  file_tool_t::remove_file(settings.SourcePath(kRemovalFileName));
-  file_tool_t::sync_dir(settings.recording_folder);
 }
 
 result_t CheckConvertedFolder(qtnPathInfo& info, std::optional<std::string>& video_path) {

@@ -1,6 +1,7 @@
 // What the converter asks of a recording folder: before a conversion, after it, and for the host.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,13 +32,16 @@ bool CleanTempDisabled();
 bool OutputsPresent(const folder_settings_t& settings,
                     const std::vector<std::string>& first_outputs);
 
-// Removes the raw files, the media file last, after noting which outputs made them redundant. A run
-// that dies on the way leaves that note, by which a later one can finish the removal. False, and
-// nothing removed, when the note cannot be written.
-bool RemoveRawFiles(const folder_settings_t& settings, const std::vector<std::string>& outputs);
-// Whether a run that died while it removed the raw files left its note, and its outputs are whole.
-bool IsRemovalUnfinished(const folder_settings_t& settings);
-void FinishRemoval(const folder_settings_t& settings);
+// Removes the raw files, the media file last, after noting the outputs that hold their meeting and
+// the raw files themselves. A run that dies on the way leaves that note, by which a later one can
+// finish the removal. `noted` runs once the note is on the disk. False, and nothing removed, when
+// the note cannot be written.
+bool RemoveRawFiles(const folder_settings_t& settings, const std::vector<std::string>& outputs,
+                    const std::function<void()>& noted);
+// Removes the participants' ".tmp" files of this recording's name whose writers are gone: no run
+// could finish them, as each run names a participant's file afresh. The other outputs' are taken
+// over by the number they belong to, which they tell about.
+void TakeOverAbandonedOutputs(const folder_settings_t& settings);
 
 // Fills in the answer fields of `info`. `video_path` is set for a converted folder.
 result_t CheckConvertedFolder(qtnPathInfo& info, std::optional<std::string>& video_path);

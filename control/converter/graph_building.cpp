@@ -1,6 +1,7 @@
 #include "control/converter/graph_building.h"
 
 #include "foundation/file_tool.h"
+#include "foundation/folder_settings.h"
 #include "pipeline/module_names.h"
 
 namespace qTarnel {
@@ -9,8 +10,6 @@ namespace {
 constexpr int32_t kSourceLevel = 0;
 constexpr int32_t kTranscodeLevel = 1;
 constexpr int32_t kMuxLevel = 2;
-
-constexpr std::string_view kSeparateAudioFolder = "Audio Record/";
 
 struct parameter_t {
   uint32_t id;

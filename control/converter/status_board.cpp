@@ -22,6 +22,8 @@ void status_board_t::BeginFolder(const folder_settings_t& settings, int32_t pass
               .video_name = file_tool_t::typed_name_record(settings, OutputKind::kVideo),
               .audio_name = file_tool_t::typed_name_record(settings, OutputKind::kAudio)};
   made_.clear();
+  folder_outputs_.clear();
+  output_folder_ = settings.output_folder;
   pipeline_failure_ = kOk;
   pass_total_ = pass_total;
   pass_index_ = 0;
@@ -61,6 +63,9 @@ void status_board_t::NoteOutputName(const output_named_t& named) {
   const std::lock_guard lock(lock_);
   if (!present_) return;
   made_.push_back(named.path);
+  if (named.path.starts_with(output_folder_)) {
+    folder_outputs_.push_back(named.path.substr(output_folder_.size()));
+  }
   if (named.participant || named.captions) return;
   bool& first_named = named.audio_only ? audio_named_ : video_named_;
   if (std::exchange(first_named, true)) return;
@@ -75,6 +80,11 @@ std::vector<std::string> status_board_t::FirstOutputs() const {
   std::vector<std::string> names = {std::string(FieldText(present_->video_name.text))};
   if (audio_named_) names.emplace_back(FieldText(present_->audio_name.text));
   return names;
+}
+
+std::vector<std::string> status_board_t::FolderOutputs() const {
+  const std::lock_guard lock(lock_);
+  return folder_outputs_;
 }
 
 int32_t status_board_t::Percent() const {

@@ -37,6 +37,8 @@ class status_board_t : no_copy {
   // Their names, without the folder: the MP4 file's, and the M4A file's unless no sound made one.
   // Nothing when either has a name to fall back on, which nobody would look for.
   std::vector<std::string> FirstOutputs() const;
+  // The paths of every file that the folder got, within its output folder.
+  std::vector<std::string> FolderOutputs() const;
 
   int32_t Percent() const;
   bool HasUnreportedEnding() const;
@@ -52,7 +54,9 @@ class status_board_t : no_copy {
   mutable std::mutex lock_;  // guards the members below
   std::deque<report_t> endings_;
   std::optional<convert_status_t> present_;
-  std::vector<std::string> made_;  // of the present folder, since its last report
+  std::vector<std::string> made_;            // of the present folder, since its last report
+  std::vector<std::string> folder_outputs_;  // of the present folder, within its output folder
+  std::string output_folder_;
   result_t pipeline_failure_ = kOk;
   int32_t pass_total_ = 1;
   int32_t pass_index_ = 0;

@@ -32,6 +32,8 @@ uint32_t qtnCTarnelImpl::OnMsg(uint32_t msg, void* block) {
     pass_state_ = PassState::kBrokenOff;
   } else if (const auto* named = PayloadOf<output_named_t>(block);
              msg == QTN_MSG_OUTPUT_NAMED && named != nullptr) {
+    // Before the next file is named or removed, so that a stop anywhere finds it in the journal.
+    if (journal_ != nullptr) journal_->Note(named->path);
     board_.NoteOutputName(*named);
     return kOk;
   }
@@ -86,10 +88,10 @@ void qtnCTarnelImpl::ConvertTask(task_t& task) {
     const current_logger_scope_t scope(logger);
     logger->SetFolder(task.settings.output_folder, task.id);
 
-    const result_t passes = IsRemovalUnfinished(task.settings)
+    TakeOverAbandonedOutputs(task.settings);
+    const result_t passes = TakeUpEarlierRemoval(task) == NoteStanding::kFinishable
                                 ? FinishEarlierRemoval(task)
-                                : RunPasses(task, with_separate_audio);
-    if (Succeeded(passes) && LastPassIsComplete()) CleanUp(task);
+                                : RunJournaled(task, with_separate_audio);
     logger->CloseIfClean();
     return passes;
   });
@@ -97,15 +99,43 @@ void qtnCTarnelImpl::ConvertTask(task_t& task) {
   board_.EndFolder(LastPassIsComplete() ? Ending::kReadToEnd : Ending::kBrokenOff, result);
 }
 
+// Only a run that would remove the raw files itself looks at the note of one that removed them.
+// A note that allows nothing is set aside, and the raw files are converted as they stand.
+NoteStanding qtnCTarnelImpl::TakeUpEarlierRemoval(const task_t& task) const {
+  if (!RemovalIsAllowed(task.settings)) return NoteStanding::kAbsent;
+  const NoteStanding standing = ReadRemovalNote(task.settings.SourcePath({}));
+  if (standing == NoteStanding::kVoid) SetRemovalNoteAside(task.settings.SourcePath({}));
+  return standing;
+}
+
 // An earlier run made the whole output and died while it removed the raw files, which no longer
 // make a recording. The folder ends as converted, and names no file of this run.
 result_t qtnCTarnelImpl::FinishEarlierRemoval(const task_t& task) {
-  if (keep_raw_files_ || CleanTempDisabled()) return Result(Kind::kRawFilesMissing);
   file_lock_t media_file(task.settings.SourcePath(kMediaFileName));
   if (!media_file.TryLockShared()) return Result(Kind::kFolderInUse);
-  FinishRemoval(task.settings);
+  // The note outranks the journal of the run that wrote it.
+  SetJournalAside(task.settings.SourcePath({}));
+  if (!FinishRemoval(task.settings.SourcePath({}))) return Result(Kind::kFolderInUse);
   pass_state_ = PassState::kReadToEnd;
   return kOk;
+}
+
+bool qtnCTarnelImpl::RemovalIsAllowed(const folder_settings_t& settings) const {
+  return ConvertsInPlace(settings) && !keep_raw_files_ && !CleanTempDisabled();
+}
+
+// The journal is begun before any node's thread, and ended after the last one was joined.
+result_t qtnCTarnelImpl::RunJournaled(task_t& task, bool with_separate_audio) {
+  journal_ = conversion_journal_t::Begin(task.settings.SourcePath({}), task.settings.output_folder);
+  const result_t passes = RunPasses(task, with_separate_audio);
+  if (Succeeded(passes) && LastPassIsComplete()) CleanUp(task);
+  // A run that was stopped, broke off or lost part of the meeting leaves its journal to the next,
+  // which makes its numbers again. The outputs of one that read everything whole stand on their
+  // own.
+  const bool whole = LastPassIsComplete() && !CurrentTaskLogger()->Has(LogFlag::kError);
+  if (journal_ != nullptr && (whole || !journal_->HasNotedAny())) journal_->End();
+  journal_.reset();
+  return passes;
 }
 
 result_t qtnCTarnelImpl::RunPasses(task_t& task, bool with_separate_audio) {
@@ -156,7 +186,7 @@ void qtnCTarnelImpl::WaitForPass() {
   while (pass_state_ == PassState::kRunning && !stop_) wakeup_.Wait();
 }
 
-void qtnCTarnelImpl::CleanUp(const task_t& task) const {
+void qtnCTarnelImpl::CleanUp(const task_t& task) {
   const folder_settings_t& settings = task.settings;
   if (!ConvertsInPlace(settings)) return;
   // A paused recording does not grow, but its recorder holds a lock. Held shared, the lock keeps
@@ -168,11 +198,16 @@ void qtnCTarnelImpl::CleanUp(const task_t& task) const {
     LogError("[Z%d]:%d,%d,%" PRId64 ",%" PRId64, 1976, errno, kOk, task.raw_size, size);
     return;
   }
-  if (keep_raw_files_ || CurrentTaskLogger()->Has(LogFlag::kError) || CleanTempDisabled()) return;
-  const std::vector<std::string> outputs = board_.FirstOutputs();
-  if (!OutputsPresent(settings, outputs)) return;
+  if (!RemovalIsAllowed(settings) || CurrentTaskLogger()->Has(LogFlag::kError)) return;
+  if (!OutputsPresent(settings, board_.FirstOutputs())) return;
   if (!file_tool_t::sync_dir(settings.output_folder)) return;
-  if (!RemoveRawFiles(settings, outputs)) LogError("[Z%d]:%d", 1981, errno);
+  const auto end_journal = [this] {
+    if (journal_ != nullptr) journal_->End();
+    journal_.reset();
+  };
+  if (!RemoveRawFiles(settings, board_.FolderOutputs(), end_journal)) {
+    LogError("[Z%d]:%d", 1981, errno);
+  }
 }
 
 }  // namespace qTarnel

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "foundation/file_tool.h"
+#include "recording/format/removal_note.h"
 #include "recording/format/verification.h"
 
 namespace qTarnel {
@@ -49,7 +50,7 @@ result_t raw_files_t::HoldFolder() {
   for (;;) {
     file_lock_t& hold = in_use_.emplace(media, IfMissing::kCreate);
     if (hold.TryLockExclusively()) {
-      if (hold.IsAt(media)) return kOk;
+      if (hold.IsAt(media) && !EndRemovalClaim()) return kOk;
       continue;
     }
     if (hold.IsAt(media) && !hold.TryLockShared()) {
@@ -59,6 +60,25 @@ result_t raw_files_t::HoldFolder() {
     in_use_.reset();
     std::this_thread::sleep_for(kCleanUpPoll);
   }
+}
+
+// The notes of a converter that was stopped must not outlive this recording's first byte: a later
+// conversion would take the new meeting for the converted one. A removal is finished when it still
+// may be, and each note set aside otherwise. True when that took the media file away.
+bool raw_files_t::EndRemovalClaim() const {
+  const std::string base = folder_.OutputPath({});
+  SetJournalAside(base);
+  switch (ReadRemovalNote(base)) {
+    case NoteStanding::kAbsent:
+      return false;
+    case NoteStanding::kFinishable:
+      FinishRemoval(base);
+      return !file_tool_t::name_in_use(folder_.OutputPath(kMediaFileName));
+    case NoteStanding::kVoid:
+      SetRemovalNoteAside(base);
+      return false;
+  }
+  return false;
 }
 
 result_t raw_files_t::OpenAndMark(SeparateAudio separate_audio, const open_block_t& block) {

@@ -35,6 +35,7 @@ class raw_files_t : no_copy {
 
  private:
   result_t HoldFolder();
+  bool EndRemovalClaim() const;
   result_t OpenAndMark(SeparateAudio separate_audio, const open_block_t& block);
   result_t AppendMarker(int32_t type, int64_t time);
   result_t AppendTags() const;

@@ -1,6 +1,7 @@
 // Killed processes, full disks, damaged files and rivals for one folder. Whatever happens, a file
 // under its final name plays, and the raw files go only when the output is whole.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "recording/format/record_header.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/meeting.h"
+#include "tests/support/stop_points.h"
 
 namespace qTarnel {
 namespace {
@@ -353,6 +355,9 @@ void ExpectASecondRunFinishes(const std::string& folder, uint64_t file_size,
   EXPECT_THAT(NamedOutputs(folder, prefix), testing::Not(IsEmpty()));
   ExpectNamedFilesPlay(folder);
   EXPECT_FALSE(HasRawFiles(folder));
+  // The meeting once, whatever the stops and the full disk left.
+  EXPECT_THAT(NamedOutputs(folder, "video"), testing::ElementsAre("video1.mp4"));
+  EXPECT_THAT(ListFiles(folder), testing::Not(testing::Contains(testing::EndsWith(".tmp"))));
 }
 
 TEST(Faults, ASecondRunFinishesAfterAKillAndAfterAFullDisk) {
@@ -433,53 +438,198 @@ TEST(Faults, ARerunTakesOverWhatAStopJustBeforeTheVideosNameLeft) {
   }
 }
 
-// The raw files go after a note of the outputs that made them redundant, and the media file last.
-// A stop on the way leaves the note, and the next run finishes; without it, nothing is removed.
-TEST(Faults, ARerunFinishesARemovalOfRawFilesThatAStopBrokeOff) {
-  const std::string note(kRemovalFileName);
-  const struct {
-    const char* what;
-    std::vector<std::string> removed;
-    std::string note;
-    bool finishes;
-  } cases[] = {
-      {"after the event file", {kEvents}, "video1.mp4\naudio1.m4a\n", true},
-      {"before the media file",
-       {kEvents, kVoices, "quexver.tag"},
-       "video1.mp4\naudio1.m4a\n",
-       true},
-      {"without a note", {kEvents}, "", false},
-      {"with a note of a file that is gone", {kEvents}, "video1.mp4\nvideo9.mp4\n", false},
+// Two segments, each with the participant's own sound and a caption: every kind of file that a
+// conversion names.
+void RecordTwoSegments(test_meeting_t& meeting) {
+  StartWithAnnsVoice(meeting);
+  meeting.Caption("Hello", 100);
+  meeting.Play(kPartMs);
+  meeting.Stop();
+  meeting.Start(QTN_START_SEPARATE_AUDIO);
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  meeting.Caption("Again", 100);
+  meeting.Play(2 * kPartMs);
+  meeting.Stop();
+}
+
+bool IsInOutputFolder(const std::string& name) { return name.find('/') == std::string::npos; }
+
+// Kills a conversion of `folder` just before its `step`-th rename or removal of a file.
+void KillConversionAt(const std::string& folder, int step, const convert_options_t& options = {}) {
+  const auto convert = [&] {
+    KillAtFileStep(step);
+    Convert(folder, options);
   };
+  EXPECT_EXIT(convert(), testing::KilledBySignal(SIGKILL), "");
+}
+
+// The files of each number once, whole, and nothing else: no raw file, ".tmp" or note.
+void ExpectTheTwoSegmentsOnce(const std::string& folder, const std::vector<std::string>& own) {
+  std::vector<std::string> files = ListFiles(folder);
+  const auto participants = std::ranges::stable_partition(files, IsInOutputFolder);
+  EXPECT_EQ(std::vector(files.begin(), participants.begin()), own);
+  EXPECT_THAT(std::vector(participants.begin(), participants.end()),
+              testing::ElementsAre(testing::MatchesRegex("Audio Record/audio[0-9]+1.m4a"),
+                                   testing::MatchesRegex("Audio Record/audio[0-9]+2.m4a")));
+  ExpectNamedFilesPlay(folder);
+  ExpectVideoLasts(folder, kPartMs, "video1.mp4");
+  ExpectVideoLasts(folder, 2 * kPartMs, "video2.mp4");
+  EXPECT_THAT(ReadFile(folder + "video2.vtt"), HasSubstr("\nAgain\n"));
+}
+
+// Wherever a stop comes, the next run ends with the meeting once: it finishes what is left of a
+// number, or makes it again under that number, and finishes a removal of the raw files. In another
+// folder the raw files stay, and so does the rule.
+TEST(Faults, ARerunAfterAStopAtAnyRenameOrRemovalLeavesEachNumberOnceAndWhole) {
+  const std::vector<std::string> own = {"audio1.m4a", "audio2.m4a", "video1.mp4",
+                                        "video1.vtt", "video2.mp4", "video2.vtt"};
+  test_meeting_t meeting;
+  RecordTwoSegments(meeting);
+  for (const bool elsewhere : {false, true}) {
+    SCOPED_TRACE(elsewhere ? "into another folder" : "into its own folder");
+    const auto outputs = [&](const temp_folder_t& recording, const temp_folder_t& other) {
+      return elsewhere ? other.Path() : recording.Path();
+    };
+    const auto options = [&](const temp_folder_t& other) {
+      return convert_options_t{.output_folder = elsewhere ? other.Path() : ""};
+    };
+    const snapshot_t undisturbed(meeting.Folder());
+    const temp_folder_t undisturbed_elsewhere;
+    CountFileSteps();
+    ASSERT_EQ(Convert(undisturbed.Path(), options(undisturbed_elsewhere)).result, kOk);
+    const int steps = FileStepsCounted();
+    ExpectTheTwoSegmentsOnce(outputs(undisturbed, undisturbed_elsewhere), own);
+
+    for (int step = 1; step <= steps; ++step) {
+      SCOPED_TRACE(step);
+      const snapshot_t folder(meeting.Folder());
+      const temp_folder_t other;
+      KillConversionAt(folder.Path(), step, options(other));
+      const conversion_t rerun = Convert(folder.Path(), options(other));
+      EXPECT_EQ(rerun.result, kOk);
+      EXPECT_EQ(rerun.statuses.back().percent, 100);
+      ExpectTheTwoSegmentsOnce(outputs(folder, other), own);
+      EXPECT_EQ(HasRawFiles(folder.Path()), elsewhere);
+      EXPECT_FALSE(fs::exists(folder / kJournalFileName));
+    }
+  }
+}
+
+// A stop while the raw files go leaves the note that lets a rerun finish; it never reaches the raw
+// files of a later meeting, nor those of a conversion that is to keep them.
+TEST(Faults, ANoteOfAStoppedRemovalTakesNoOtherRawFiles) {
+  test_meeting_t meeting;
+  RecordMeeting(meeting);
+  const snapshot_t undisturbed(meeting.Folder());
+  CountFileSteps();
+  ASSERT_EQ(Convert(undisturbed.Path()).result, kOk);
+
+  int removal_stops = 0;
+  for (int step = FileStepsCounted(); step > 0; --step) {
+    const snapshot_t folder(meeting.Folder());
+    KillConversionAt(folder.Path(), step);
+    if (!fs::exists(folder / kRemovalFileName)) break;
+    SCOPED_TRACE(step);
+    ++removal_stops;
+    const std::string first_video = ReadFile(folder / "video1.mp4");
+    if (HasRawFiles(folder.Path())) {
+      const snapshot_t kept(folder.Path());
+      const temp_folder_t elsewhere;
+      EXPECT_EQ(Convert(kept.Path(), {.output_folder = elsewhere.Path()}).result, kOk);
+      ExpectVideoLasts(elsewhere.Path(), 2 * kPartMs);
+      EXPECT_EQ(Convert(kept.Path(), {.keep_raw_files = true}).result, kOk);
+      EXPECT_TRUE(HasRawFiles(kept.Path()));
+      ExpectNamedFilesPlay(kept.Path());
+    }
+
+    test_meeting_t later("", folder.Path());
+    StartWithAnnsVoice(later);
+    later.Play(3 * kPartMs);
+    later.Stop();
+    EXPECT_FALSE(fs::exists(folder / kRemovalFileName));
+    EXPECT_EQ(Convert(folder.Path()).result, kOk);
+    EXPECT_TRUE(ReadFile(folder / "video1.mp4") == first_video);
+    const std::vector<std::string> videos = NamedOutputs(folder.Path(), "video");
+    ASSERT_FALSE(videos.empty());
+    ExpectVideoLasts(folder.Path(), 3 * kPartMs, videos.back());
+    EXPECT_FALSE(HasRawFiles(folder.Path()));
+    EXPECT_FALSE(fs::exists(folder / kRemovalFileName));
+  }
+  // Before the journal, the event file, the separate sound, the tags, the media file and the note
+  // go.
+  EXPECT_EQ(removal_stops, 6);
+}
+
+// An earlier build's note named only the outputs, and none of the raw files: it allows no removal,
+// and is finished only where no raw file is left.
+TEST(Faults, ANoteOfAnEarlierFormRemovesNoRawFile) {
   test_meeting_t meeting;
   RecordMeeting(meeting);
   const snapshot_t whole(meeting.Folder());
   ASSERT_EQ(Convert(whole.Path(), {.keep_raw_files = true}).result, kOk);
-  std::vector<std::string> outputs = ListFiles(whole.Path());
-  // A snapshot holds the folder's own files, not its subfolders.
-  std::erase_if(outputs, [](const std::string& name) {
-    return name.find(".quex") != name.npos || name.find('/') != name.npos;
-  });
-  std::erase(outputs, "quexver.tag");
 
-  for (const auto& [what, removed, contents, finishes] : cases) {
-    SCOPED_TRACE(what);
+  for (const bool raw_files_left : {false, true}) {
+    SCOPED_TRACE(raw_files_left);
     const snapshot_t folder(whole.Path());
-    for (const std::string& name : removed) fs::remove(folder / name);
-    if (!contents.empty()) WriteFile(folder / note, contents);
+    if (!raw_files_left) {
+      for (const std::string& name : {kMedia, kEvents, kVoices, std::string("quexver.tag")}) {
+        fs::remove(folder / name);
+      }
+    }
+    WriteFile(folder / kRemovalFileName, "video1.mp4\naudio1.m4a\n");
 
     const conversion_t conversion = Convert(folder.Path());
-    if (finishes) {
-      EXPECT_EQ(conversion.result, kOk);
-      EXPECT_EQ(conversion.statuses.back().percent, 100);
-      EXPECT_STREQ(conversion.statuses.back().video_name.text, "");
-      EXPECT_THAT(conversion.made, IsEmpty());
-      EXPECT_EQ(ListFiles(folder.Path()), outputs);
-      EXPECT_EQ(ReadFile(folder / "video1.mp4"), ReadFile(whole / "video1.mp4"));
+    EXPECT_EQ(conversion.result, kOk);
+    EXPECT_EQ(conversion.made.empty(), !raw_files_left);
+    EXPECT_FALSE(fs::exists(folder / kRemovalFileName));
+    EXPECT_FALSE(HasRawFiles(folder.Path()));
+    if (raw_files_left) ExpectVideoLasts(folder.Path(), 2 * kPartMs, "video2.mp4");
+  }
+}
+
+// Under a name that a conversion opens, a pipe would keep it waiting for the other end for ever,
+// and a link would lead its writes out of the folder. Neither stops it, nor is followed.
+TEST(Faults, APipeOrALinkUnderANameOfTheConversionNeitherHangsItNorLeadsOutOfTheFolder) {
+  enum class Odd { kPipe, kLink };
+  const struct {
+    std::string name;
+    Odd kind;
+  } cases[] = {
+      {"video1.mp4.tmp", Odd::kPipe},
+      {"video1.vtt.tmp", Odd::kPipe},
+      {"Audio Record/audio01.m4a.tmp", Odd::kPipe},
+      {std::string(kRemovalFileName), Odd::kPipe},
+      {std::string(kJournalFileName), Odd::kPipe},
+      {"video1.mp4.tmp", Odd::kLink},
+      {std::string(kRemovalFileName), Odd::kLink},
+      {std::string(kJournalFileName), Odd::kLink},
+  };
+  test_meeting_t meeting;
+  StartWithAnnsVoice(meeting);
+  meeting.Caption("Hello", 100);
+  PlayTwoPartsAndStop(meeting);
+  const temp_folder_t outside;
+  const std::string kept = "not the converter's\n";
+
+  for (const auto& [name, kind] : cases) {
+    SCOPED_TRACE(name);
+    const snapshot_t folder(meeting.Folder());
+    fs::create_directory(folder / "Audio Record");
+    const std::string path = folder / name;
+    WriteFile(outside / "target", kept);
+    if (kind == Odd::kPipe) {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     } else {
-      EXPECT_EQ(KindOf(conversion.result), Kind::kRawFilesMissing);
-      EXPECT_EQ(ReadFile(folder / kMedia), ReadFile(whole / kMedia));
+      fs::create_symlink(outside / "target", path);
     }
+
+    EXPECT_EQ(Convert(folder.Path()).result, kOk);
+    EXPECT_FALSE(HasRawFiles(folder.Path()));
+    ExpectNamedFilesPlay(folder.Path());
+    EXPECT_EQ(NamedOutputs(folder.Path(), "video").size(), 1u);
+    EXPECT_EQ(ReadFile(outside / "target"), kept);
+    EXPECT_FALSE(fs::exists(folder / kRemovalFileName));
+    EXPECT_FALSE(fs::exists(folder / kJournalFileName));
   }
 }
 

@@ -3,9 +3,11 @@
 #include <csignal>
 #include <filesystem>
 
+#include "recording/format/framing.h"
 #include "tests/support/command.h"
 #include "tests/support/media_probe.h"
 #include "tests/support/meeting.h"
+#include "tests/support/stop_points.h"
 #include "tests/support/waiting.h"
 
 namespace qTarnel {
@@ -113,8 +115,8 @@ TEST_F(Host, ExplainsEachFailureInOneSentence) {
            "move it away"},
       {{"convert", "--no-verify", live.Path()},
        "it is being recorded, so convert it once the recording stops (code 177, 0x5E300B1)"},
-      {{"record", empty.Path(), "-n", std::string(236, 'n')},
-       "the name is too long to begin the names of its files, so give one of at most 235 bytes"},
+      {{"record", empty.Path(), "-n", std::string(233, 'n')},
+       "the name is too long to begin the names of its files, so give one of at most 232 bytes"},
       {{"record", empty.Path(), "-s", "abc"},
        "Cannot record: --seconds abc is not a whole number, so give one from 2 to 86400"},
       {{"record", empty.Path(), "-p", "50"}, "--participants 50 is out of range, so give 2 to 49"},
@@ -340,10 +342,101 @@ TEST_F(Host, CtrlCStopsAConversionAndKeepsTheRawFiles) {
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(folder_ / "video1.mp4.tmp"); }));
   host.Signal(SIGINT);
 
-  EXPECT_EQ(host.Wait().status, 130);
+  const command_result_t stopped = host.Wait();
+  EXPECT_EQ(stopped.status, 130);
+  EXPECT_THAT(stopped.err, EndsWith("it was interrupted and its raw files kept, so run the command "
+                                    "again.\n"));
   EXPECT_THAT(ListFiles(folder_.Path()),
               AllOf(Contains("kelvoro_01.quex"), Contains("kelvoro_03.quex"),
                     Not(Contains("video1.mp4")), Not(Contains(EndsWith(".tmp")))));
+}
+
+// A stop at each step of a removal of the raw files, as a kill of tarnel-host there leaves it. Once
+// the media file went, tarnel-host records the next meeting into the folder.
+TEST_F(Host, FinishesARemovalThatAStopBrokeOffAndKeepsTheNextMeetingWhole) {
+  Record("2");
+  const auto snapshot = [&](const temp_folder_t& copy) {
+    std::filesystem::copy(folder_.Path(), copy.Path());
+  };
+  int steps = 0;
+  {
+    const temp_folder_t undisturbed;
+    snapshot(undisturbed);
+    CountFileSteps();
+    ASSERT_EQ(Convert(undisturbed.Path()).result, kOk);
+    steps = FileStepsCounted();
+  }
+  int recorded_next_meetings = 0;
+  for (int step = steps; step > 0; --step) {
+    const temp_folder_t stopped;
+    snapshot(stopped);
+    const auto convert = [&] {
+      KillAtFileStep(step);
+      Convert(stopped.Path());
+    };
+    EXPECT_EXIT(convert(), testing::KilledBySignal(SIGKILL), "");
+    if (!std::filesystem::exists(stopped / "kelvoro_removal.txt")) break;
+    SCOPED_TRACE(step);
+
+    const temp_folder_t recorded_next;
+    std::filesystem::copy(stopped.Path(), recorded_next.Path());
+    const command_result_t rerun = RunCommand({TARNEL_HOST, "convert", stopped.Path()});
+    EXPECT_EQ(rerun.status, 0) << rerun.err;
+    EXPECT_THAT(rerun.out, EndsWith("Finished removing the raw files, as an earlier conversion "
+                                    "that had made the files of this meeting was stopped on the "
+                                    "way.\n"));
+    EXPECT_THAT(ListFiles(stopped.Path()),
+                AllOf(Contains("video1.mp4"), Not(Contains(HasSubstr("kelvoro")))));
+
+    // tarnel-host records only into a folder without raw files; a later Start into one that still
+    // has some is tried on the converter alone.
+    if (std::filesystem::exists(recorded_next / "kelvoro_01.quex")) continue;
+    ++recorded_next_meetings;
+    Record(recorded_next.Path(), "3");
+    const command_result_t next = RunCommand({TARNEL_HOST, "convert", recorded_next.Path()});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_THAT(next.out, HasSubstr("Made " + recorded_next / "video2.mp4"));
+    EXPECT_NEAR(ProbeMedia(recorded_next / "video2.mp4").video.value().duration_ms, 3000, 80);
+    EXPECT_THAT(ListFiles(recorded_next.Path()), Not(Contains(HasSubstr("kelvoro"))));
+  }
+  // The note goes last, after the media file.
+  EXPECT_EQ(recorded_next_meetings, 1);
+}
+
+// A recorder killed while it wrote its first large record leaves damage that fails the conversion,
+// after files were made of what lies before it: the host learns each of them.
+TEST_F(Host, AFailedConversionNamesEachFileThatItMade) {
+  Record("2");
+  const std::string media = folder_ / "kelvoro_01.quex";
+  std::string bytes = ReadFile(media);
+  const std::string_view marker = AsText(BytesOf(kBeginMarker));
+  size_t longest_start = 0;
+  size_t longest = 0;
+  for (size_t at = bytes.find(marker), next = 0; at != std::string::npos; at = next) {
+    next = bytes.find(marker, at + 1);
+    const size_t length = (next == std::string::npos ? bytes.size() : next) - at;
+    if (length > longest) longest_start = at, longest = length;
+  }
+  bytes.resize(longest_start + longest / 2);
+  WriteFile(media, bytes);
+
+  const command_result_t result =
+      RunCommand({TARNEL_HOST, "convert", "--no-verify", folder_.Path()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.err, HasSubstr("(code 176"));
+  std::vector<std::string> named = ListFiles(folder_.Path());
+  std::erase_if(named, [](const std::string& name) {
+    return !name.ends_with(".mp4") && !name.ends_with(".m4a") && !name.ends_with(".vtt");
+  });
+  EXPECT_THAT(named, Not(testing::IsEmpty()));
+  for (const std::string& name : named)
+    EXPECT_THAT(result.out, HasSubstr("Made " + folder_ / name));
+  size_t made_lines = 0;
+  for (size_t at = result.out.find("Made "); at != std::string::npos;
+       at = result.out.find("Made ", at + 1)) {
+    ++made_lines;
+  }
+  EXPECT_EQ(made_lines, named.size()) << result.out;
 }
 
 }  // namespace
