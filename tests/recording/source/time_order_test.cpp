@@ -135,6 +135,26 @@ TEST(TimeOrder, FollowsEveryChannelAcrossAClockThatWasSetBack) {
             "v13920 a13950 a13960 v13960 a13970 a13980 a13990 v14000 a14000 a14010 v14040 ");
 }
 
+// A camera that sends nothing from 2 s to 6 s, while the host's clock goes back by 2 s at 4 s.
+TEST(TimeOrder, ACameraThatSentNothingAroundAStepTakesItWithItsNextFrame) {
+  std::vector<written_t> records;
+  std::string expected;
+  for (int64_t time = 0; time < 8000; time += 10) {
+    const int64_t stamped = time < 4000 ? time : time - 2000;
+    if (time % 40 == 0 && (time < 2000 || time >= 6000)) {
+      records.push_back({'v', stamped});
+      expected += "v" + std::to_string(time) + " ";
+    }
+    records.push_back({'a', stamped});
+  }
+  const std::string read = Reordered(records);
+  std::string cameras;
+  for (size_t at = read.find('v'); at != std::string::npos; at = read.find('v', at + 1)) {
+    cameras += read.substr(at, read.find(' ', at) + 1 - at);
+  }
+  EXPECT_EQ(cameras, expected);
+}
+
 TEST(TimeOrder, HoldsNoMoreThanItsBoundOfBytes) {
   constexpr int64_t kLarge = 4 * kMiB;
   static_assert(time_order_t::kMostHeldBytes == 8 * kLarge);
