@@ -85,7 +85,8 @@ std::string MistimedPictures(const std::vector<frame_t>& frames, const rect_t& t
 }
 
 // Ann's camera (or screen) is shown while the host's clock is set back once, and a caption comes a
-// second after the step.
+// second after the step; or, in the 10 ms of the step, after its frames and before its sound, the
+// layout changes to Bob's camera and the caption is set.
 struct clock_case_t {
   const char* name;
   int64_t step_ms;
@@ -97,6 +98,7 @@ struct clock_case_t {
   // Ann's camera sends nothing in between, as when it is muted.
   int64_t muted_from = 0;
   int64_t muted_to = 0;
+  bool events_in_the_step = false;
 };
 
 class HostClockSetBack : public testing::TestWithParam<clock_case_t> {};
@@ -104,6 +106,8 @@ class HostClockSetBack : public testing::TestWithParam<clock_case_t> {};
 TEST_P(HostClockSetBack, CostsNoFrameNorTheCaptionsPlace) {
   const clock_case_t& test = GetParam();
   constexpr int32_t kAnn = ChannelOf(1);
+  constexpr int32_t kBob = ChannelOf(2);
+  constexpr int kBobsFirst = 512;
   const std::vector<std::string> baseline = {"-profile:v", "baseline"};
   const std::vector<std::string>& options =
       test.with_b_frames ? kHighWithAPyramidOfThree : baseline;
@@ -122,13 +126,22 @@ TEST_P(HostClockSetBack, CostsNoFrameNorTheCaptionsPlace) {
     }
   };
   send_from(0);
+  if (test.events_in_the_step) {
+    meeting.AddCamera(kBob, NumberedClip(static_cast<int>(test.length / kFrameMs), kBobsFirst));
+  }
   meeting.Show(test.as_screen ? QTN_LAYOUT_SHARE : QTN_LAYOUT_SPEAKER,
                {test.as_screen ? ShareTile(kAnn) : CameraTile(kAnn)});
 
-  const int64_t caption_at = test.step_at + 1000;
+  const int64_t caption_at = test.step_at + (test.events_in_the_step ? 0 : 1000);
   std::vector<std::pair<int64_t, std::function<void()>>> script = {
       {test.step_at, [&] { meeting.SetClockOffset(-test.step_ms); }},
-      {caption_at, [&] { meeting.Caption("Sixth", 500); }}};
+      {caption_at, [&] {
+         if (test.events_in_the_step) {
+           meeting.PushDueFrames();
+           meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kBob)});
+         }
+         meeting.Caption("Sixth", 500);
+       }}};
   if (test.muted_to > 0) {
     script.emplace_back(test.muted_from, [&] { meeting.StopSending(kAnn); });
     script.emplace_back(test.muted_to, [&] { send_from(test.muted_to); });
@@ -148,13 +161,19 @@ TEST_P(HostClockSetBack, CostsNoFrameNorTheCaptionsPlace) {
   const std::string video = meeting.Folder() + "video1.mp4";
   const std::vector<frame_t> frames = DecodeFrames(video);
   ASSERT_FALSE(frames.empty());
-  std::vector<taken_t> pictures;
+  std::vector<taken_t> anns;
+  std::vector<taken_t> bobs;
   for (int64_t time = 0; time < test.length; time += test.frame_ms) {
-    if (time < test.muted_from || time >= test.muted_to) {
-      pictures.push_back({static_cast<int>(time / test.frame_ms), time});
+    const bool is_shown = time < test.muted_from || time >= test.muted_to;
+    if (!test.events_in_the_step || time < test.step_at) {
+      if (is_shown) anns.push_back({static_cast<int>(time / test.frame_ms), time});
+    } else {
+      bobs.push_back({kBobsFirst + static_cast<int>(time / kFrameMs), time});
     }
   }
-  EXPECT_EQ(MistimedPictures(frames, RectOf(frames[0].size), pictures), "");
+  const rect_t tile = RectOf(frames[0].size);
+  EXPECT_EQ(MistimedPictures(frames, tile, anns), "");
+  EXPECT_EQ(MistimedPictures(frames, tile, bobs), "");
   EXPECT_NEAR(ProbeMedia(video).video->duration_ms, test.length, kFrameMs);
   EXPECT_NEAR(ProbeMedia(video).audio->duration_ms, test.length, kFrameMs);
   EXPECT_NEAR(FirstCueStart(ReadFile(meeting.Folder() + "video1.vtt")), caption_at, 250);
@@ -179,7 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
                      .as_screen = true},
         // Pictures take the step by when they were taken, not by their place.
         clock_case_t{
-            .name = "TwoAcrossBFrames", .step_ms = 2000, .step_at = 2000, .with_b_frames = true}),
+            .name = "TwoAcrossBFrames", .step_ms = 2000, .step_at = 2000, .with_b_frames = true},
+        // The mark of the step comes before the events stamped after it.
+        clock_case_t{
+            .name = "TwoWithEventsInTheStep", .step_ms = 2000, .events_in_the_step = true}),
     [](const testing::TestParamInfo<clock_case_t>& row) { return row.param.name; });
 
 class CameraAhead : public testing::TestWithParam<int64_t> {};

@@ -117,6 +117,8 @@ class test_meeting_t : no_copy {
   // pictures are taken one each `frame_ms`; as from an encoder, a frame is pushed once all the
   // pictures up to its own have been taken, and is stamped with the time that its own was.
   void Play(int64_t duration_ms);
+  // The frames due now, ahead of the sound of this time, which the next `Play` pushes after them.
+  void PushDueFrames() { PushFrames(); }
   void SetPaced(bool paced) { paced_ = paced; }
   // As a busy host: it hands over this much at once, a multiple of 10 ms, before the writer may
   // catch up.
