@@ -314,12 +314,13 @@ bool time_order_t::IsOfStep(const std::optional<suspect_t>& suspect, int64_t ste
 // between the newest before it and the suspected one after it.
 void time_order_t::TakeSuspectedStep(int32_t channel, channel_clock_t& clock, int64_t step) {
   const suspect_t& suspect = *clock.suspect;
-  const before_step_t before = {clock.offset, suspect.newest, suspect.time + step};
+  std::optional<before_step_t> before =
+      before_step_t{clock.offset, suspect.newest, suspect.time + step};
   std::deque<held_t>& queue = channels_[channel];
-  int64_t newest = before.first_after;
+  int64_t newest = before->first_after;
   for (held_t& record : queue) {
     if (record.sequence < suspect.sequence || record.is_before_step) continue;
-    if (record.sequence != suspect.sequence && IsBeforeStep(before, record.time)) {
+    if (before && record.sequence != suspect.sequence && IsBeforeStep(*before, record.time)) {
       record.is_before_step = true;
       continue;
     }
@@ -327,6 +328,8 @@ void time_order_t::TakeSuspectedStep(int32_t channel, channel_clock_t& clock, in
     const sample_times_t times = record.sample->GetTimes();
     record.sample->SetTimes({times.time1 + step, times.time2});
     newest = std::max(newest, record.time);
+    // Past the first picture after the step, all were taken after it.
+    if (before && record.time > before->first_after) before.reset();
   }
   SetTurns(queue);
   clock.before_step = before;

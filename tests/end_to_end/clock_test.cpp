@@ -133,15 +133,15 @@ TEST_P(HostClockSetBack, CostsNoFrameNorTheCaptionsPlace) {
                {test.as_screen ? ShareTile(kAnn) : CameraTile(kAnn)});
 
   const int64_t caption_at = test.step_at + (test.events_in_the_step ? 0 : 1000);
-  std::vector<std::pair<int64_t, std::function<void()>>> script = {
-      {test.step_at, [&] { meeting.SetClockOffset(-test.step_ms); }},
-      {caption_at, [&] {
-         if (test.events_in_the_step) {
-           meeting.PushDueFrames();
-           meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kBob)});
-         }
-         meeting.Caption("Sixth", 500);
-       }}};
+  std::vector<std::pair<int64_t, std::function<void()>>> script;
+  script.emplace_back(test.step_at, [&] { meeting.SetClockOffset(-test.step_ms); });
+  script.emplace_back(caption_at, [&] {
+    if (test.events_in_the_step) {
+      meeting.PushDueFrames();
+      meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kBob)});
+    }
+    meeting.Caption("Sixth", 500);
+  });
   if (test.muted_to > 0) {
     script.emplace_back(test.muted_from, [&] { meeting.StopSending(kAnn); });
     script.emplace_back(test.muted_to, [&] { send_from(test.muted_to); });
@@ -197,6 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
                      .frame_ms = 1000,
                      .as_screen = true},
         // Pictures take the step by when they were taken, not by their place.
+        clock_case_t{.name = "OneAndAHalfTenthsAcrossBFrames",
+                     .step_ms = 150,
+                     .step_at = 2000,
+                     .with_b_frames = true},
+        clock_case_t{
+            .name = "HalfAcrossBFrames", .step_ms = 500, .step_at = 2000, .with_b_frames = true},
         clock_case_t{
             .name = "TwoAcrossBFrames", .step_ms = 2000, .step_at = 2000, .with_b_frames = true},
         // The mark of the step comes before the events stamped after it.
