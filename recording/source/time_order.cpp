@@ -184,7 +184,9 @@ time_order_t::followed_t time_order_t::Follow(int32_t channel, int64_t steady_ti
     clock.pending = {*step + time - first.time, first.sequence};
     const int64_t before = clock.offset;
     clock.offset += clock.pending->step;
-    if (clock.newest) clock.before_step = {before, *clock.newest, time + clock.offset};
+    if (clock.newest && Reorders(clock)) {
+      clock.before_step = {before, *clock.newest, time + clock.offset};
+    }
     MoveUnvouched(channel, clock.offset);
   }
   return followed;
@@ -226,7 +228,9 @@ bool time_order_t::IsNearerTheSound(int64_t held_at, int64_t step) const {
 void time_order_t::TakeStep(channel_clock_t& clock, int64_t time) {
   const int64_t before = clock.offset;
   clock.offset += steps_[clock.steps++];
-  if (clock.newest) clock.before_step = {before, *clock.newest, time + clock.offset};
+  if (clock.newest && Reorders(clock)) {
+    clock.before_step = {before, *clock.newest, time + clock.offset};
+  }
   clock.suspect.reset();
   // It measures the next step from here.
   clock.follower = clock_follower_t(kLeastStepMs);
@@ -241,6 +245,12 @@ bool time_order_t::IsTakenBeforeStep(channel_clock_t& clock, int64_t time) {
   // Past the first picture after the step, all were taken after it.
   if (time + clock.offset > before.first_after) clock.before_step.reset();
   return false;
+}
+
+// Only a camera that was seen to send pictures after later ones sends any taken before a step
+// after one taken after it.
+bool time_order_t::Reorders(const channel_clock_t& clock) {
+  return clock.reorder > 0 || clock.suspect.has_value();
 }
 
 // Such pictures come right after the newest before the step, as far as a camera reorders.

@@ -18,7 +18,10 @@
 //   turns at the sound's time.
 // - A host whose clock is set back, by an NTP step or its own correction, stamps all that follows
 //   that much earlier. Each channel's clock is followed across such a step: its later records are
-//   given the times they would have had, so that they follow what was pushed before them.
+//   given the times they would have had, so that they follow what was pushed before them. A camera
+//   that cannot measure the step from its own stamps, as it sent nothing around the step or the
+//   step is within its own disorder, takes the one that the sound measured; pictures taken before
+//   the step but sent after it, as B-frames are, keep the clock they were taken on.
 // - At most kMostHeldBytes are held, payloads and bookkeeping together: the window of 25 cameras
 //   at 5 Mbit/s each. Beyond that the earliest goes out at once: a flood costs order, never memory.
 //
@@ -118,6 +121,12 @@ class time_order_t : no_copy {
     int64_t reorder = 0;               // the furthest that its records went back behind the newest
   };
 
+  struct followed_t {
+    channel_clock_t& clock;
+    bool is_vouched = false;
+    bool is_before_step = false;  // its offset is that of the clock before the step
+  };
+
   bool IsDraining() const { return marker_ || end_; }
   bool IsSoundComing() const;
   // How far the file has been read: the meeting's sound's newest time while it comes, else the
@@ -127,12 +136,6 @@ class time_order_t : no_copy {
   std::deque<held_t>* Earliest();
   result_t ReadFromFile();
   result_t Hold(sample_t& sample);
-  struct followed_t {
-    channel_clock_t& clock;
-    bool is_vouched = false;
-    bool is_before_step = false;  // its offset is that of the clock before the step
-  };
-
   // The channel's clock, having followed it to this time: its offset is what to add to the time
   // so that the record follows the channel's earlier records.
   followed_t Follow(int32_t channel, int64_t steady_time, int64_t time, bool is_sound);
@@ -146,6 +149,7 @@ class time_order_t : no_copy {
   bool IsOffItsPace(const channel_clock_t& clock, int64_t held_at) const;
   bool IsNearerTheSound(int64_t held_at, int64_t step) const;
   void TakeStep(channel_clock_t& clock, int64_t time);
+  static bool Reorders(const channel_clock_t& clock);
   static bool IsTakenBeforeStep(channel_clock_t& clock, int64_t time);
   static bool IsBeforeStep(const before_step_t& before, int64_t time);
   void ExpireSuspect(channel_clock_t& clock) const;
