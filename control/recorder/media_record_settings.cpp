@@ -115,7 +115,9 @@ result_t qtnCMediaRecordImpl::SetChannelTable(const qtnChannelTable& table) {
   if (table.count < 0) return kOk;
   QTN_RETURN_IF_FAILED(layout_table_.Assign(table, facts_.own_channel));
   if (state_ != QTN_STATE_RUN) return kOk;
-  if (WaitsForTheSound(table.time, [this] { layout_table_.SendTo(*node_); })) return kOk;
+  // As it is now: a later table may come before this one is sent.
+  const auto send = [this, layouts = layout_table_]() mutable { layouts.SendTo(*node_); };
+  if (WaitsForTheSound(table.time, send)) return kOk;
   return layout_table_.SendTo(*node_);
 }
 
