@@ -7,8 +7,6 @@
 namespace qTarnel {
 namespace {
 
-constexpr int64_t kSampleDurationMs = 10;
-
 class qtnCAudioTranscodePort final : public qtnCNodePortBase {
  public:
   qtnCAudioTranscodePort(qtnCAudioTranscode& node, PortDirection direction, media_type_t type,
@@ -159,7 +157,7 @@ result_t qtnCAudioTranscode::EncodeAndDeliver(const audio_input_t& input) {
 }
 
 void qtnCAudioTranscode::AdvanceClock() {
-  if (timeline_ != nullptr) timeline_->AddOffset(kSampleDurationMs);
+  if (timeline_ != nullptr) timeline_->AddOffset(kAudioPacketMs);
 }
 
 result_t qtnCAudioTranscode::DeliverFrame(uint32_t length) {

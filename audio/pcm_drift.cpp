@@ -7,12 +7,11 @@
 namespace qTarnel {
 namespace {
 
-constexpr int64_t kPacketsPerSecond = 100;
 // A slip within 5 ms is the packets' own unevenness, and far less than lips out of step show.
 constexpr int64_t kBoundsPerSecond = 200;
 // Packets further from 10 ms on average are not the work of a clock that drifts, and are left as
 // they come: to correct them would change the pitch audibly.
-constexpr double kLargestDrift = 1.0 / 32;
+constexpr double kLargestDrift = kLargestDeviceDrift;
 // Each packet's weight in the average length: the last second or so counts.
 constexpr double kAverageWeight = 1.0 / 64;
 // A slip is taken back over about a second of packets...

@@ -27,6 +27,13 @@ inline constexpr uint32_t kUsualSampleRate = 32000;
 inline constexpr uint32_t kHighSampleRate = 48000;
 inline constexpr uint32_t kMostChannels = 2;
 
+// Recorded sound comes in packets of this length, whatever the host pushes.
+inline constexpr int64_t kAudioPacketMs = 10;
+inline constexpr int64_t kPacketsPerSecond = 1000 / kAudioPacketMs;
+// A device whose clock runs apart from the host's fills a packet with a few frames more or fewer
+// than its length holds, never this much more or fewer.
+inline constexpr double kLargestDeviceDrift = 1.0 / 32;
+
 constexpr bool IsAacSampleRate(uint32_t rate) {
   return std::ranges::count(kAacSampleRates, rate) > 0;
 }

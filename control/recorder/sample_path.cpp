@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "foundation/clock.h"
 #include "pipeline/pcm_format.h"
 #include "recording/format/event_record.h"
 #include "recording/writer/render_params.h"
@@ -24,12 +25,26 @@ int64_t WithFrameNumber(int64_t time2, uint32_t frame) {
   return (time2 & INT32_MAX) << kHalf | frame;
 }
 
+// No device gives this much at once. Sound of a longer packet would lie in the files beside the
+// pictures of a later time, and, a copy in each file, outlast the meeting.
+constexpr int64_t kLongestSoundPacketMs = 1000;
+
+bool IsPcm(const qtnSampleInfo& record) { return (record.type & QTN_MEDIA_PCM) != 0; }
+
+audio_side_info_t SoundSideOf(const qtnSampleInfo& record) {
+  return LoadPrefix<audio_side_info_t>(BytesAt(record.side_info, record.side_length));
+}
+
 // A converter could bring such sound into no file, and would find out only when the meeting is
 // over.
 bool IsUnrecordableSound(const qtnSampleInfo& record) {
-  const bytes_t side_bytes = BytesAt(record.side_info, record.side_length);
-  return (record.type & QTN_MEDIA_PCM) != 0 &&
-         !IsRecordable(LoadPrefix<audio_side_info_t>(side_bytes));
+  return IsPcm(record) && !IsRecordable(SoundSideOf(record));
+}
+
+bool IsOverlongSound(const qtnSampleInfo& record) {
+  const pcm_format_t format = PcmFormatOf(SoundSideOf(record));
+  return IsPcm(record) &&
+         int64_t{record.length} * kMsPerSecond > kLongestSoundPacketMs * format.BytesPerSecond();
 }
 
 }  // namespace
@@ -46,6 +61,7 @@ void sample_path_t::Restart(uint32_t start_flags) {
   separate_audio_ = (start_flags & QTN_START_SEPARATE_AUDIO) != 0;
   if ((start_flags & QTN_START_RESUME) == 0) counts_.mixed_frames = 0;
   host_clock_ = clock_follower_t(kLeastSoundStepMs);
+  mixed_packets_ = {};
 }
 
 void sample_path_t::Open(qtnINode& node) {
@@ -79,6 +95,7 @@ bool sample_path_t::IsOpen() const {
 
 result_t sample_path_t::Push(qtnSampleInfo& record) {
   if (IsUnrecordableSound(record)) return Result(0x2DC, Kind::kBadAudioConfig);
+  if (IsOverlongSound(record)) return Result(0x2DD, Kind::kBadSize);
   const uint32_t share_bits = record.type & QTN_MEDIA_RAW_SHARE;
   if (share_bits == QTN_MEDIA_RAW_SHARE) return PushRawPicture(record);
   // The next raw picture cannot build on a frame that the host has encoded.
@@ -106,7 +123,7 @@ result_t sample_path_t::PushAsItIs(qtnSampleInfo& record) {
   if (media_type_t{record.type}.IsAudio() && !side_bytes.empty()) {
     const auto side = LoadPrefix<audio_side_info_t>(side_bytes);
     if (side.participant != QTN_MIXED_AUDIO) return PushParticipantAudio(record, side.participant);
-    ++counts_.mixed_frames;
+    counts_.mixed_frames += MixedPackets(record);
     NoteClockStep(record);
     PushFrameClock(record, side);
   }
@@ -119,6 +136,14 @@ result_t sample_path_t::PushParticipantAudio(qtnSampleInfo& record, int32_t part
   participants_.insert(counts_.last_participant);
   counts_.participants = std::ssize(participants_);
   return PushAudioCopy(record);
+}
+
+// Those of 10 ms, as a conversion cuts the packet: so the participants' sound keeps its place
+// whatever the length of the host's packets.
+uint32_t sample_path_t::MixedPackets(const qtnSampleInfo& mixed) {
+  if (!IsPcm(mixed)) return 1;
+  const pcm_format_t format = PcmFormatOf(SoundSideOf(mixed));
+  return static_cast<uint32_t>(mixed_packets_.Add(mixed.length / format.BytesPerFrame(), format));
 }
 
 void sample_path_t::PushFrameClock(const qtnSampleInfo& mixed, audio_side_info_t side) {

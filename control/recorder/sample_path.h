@@ -8,13 +8,14 @@
 #include "control/recorder/share_encoder.h"
 #include "pipeline/clock_follower.h"
 #include "pipeline/node.h"
+#include "recording/source/sound_pieces.h"
 #include "tarnel/recorder.h"
 
 namespace qTarnel {
 
 // For the health report.
 struct audio_counts_t {
-  uint32_t mixed_frames = 0;  // since the last Start that was not a Resume
+  uint32_t mixed_frames = 0;  // of 10 ms, since the last Start that was not a Resume
   channel_key_t last_participant;
   int32_t participants = 0;
 };
@@ -43,6 +44,7 @@ class sample_path_t : no_copy {
   result_t PushAsItIs(qtnSampleInfo& record);
   bool IsOpen() const;
   result_t PushParticipantAudio(qtnSampleInfo& record, int32_t participant);
+  uint32_t MixedPackets(const qtnSampleInfo& mixed);
   void PushFrameClock(const qtnSampleInfo& mixed, audio_side_info_t side);
   // A conversion puts what follows a step of the host's clock after what came before it, and
   // must know where in the events the step lies.
@@ -62,6 +64,7 @@ class sample_path_t : no_copy {
   audio_counts_t counts_;
   clock_follower_t host_clock_{kLeastSoundStepMs};  // as the mixed sound tells it, since Start
   std::set<channel_key_t> participants_;
+  packet_count_t mixed_packets_;
   sample_t outgoing_;  // borrows its payload, until the node has copied it
 };
 

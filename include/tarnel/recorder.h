@@ -129,7 +129,8 @@ class qtnIMediaRecord {
 
   // Copies and queues the sample, and never waits for the disk. Fails with kind 171 for a channel
   // that was not added or found no room, or a type of QTN_MEDIA_OTHER that names no stream; 167
-  // for a type outside qtnMediaType; 170 when its queue is full. Does nothing unless recording.
+  // for a type outside qtnMediaType; 166 for a packet of sound longer than a second; 170 when its
+  // queue is full. Does nothing unless recording.
   virtual uint32_t PushSample(qtnSampleInfo* sample) = 0;
 
   // Unknown ids and null values are ignored. Fails when the value is refused: kind 155 for a

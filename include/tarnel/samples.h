@@ -14,7 +14,7 @@ enum qtnMediaType : uint32_t {
 
   QTN_MEDIA_PASS_THROUGH_AUDIO = 0x1,  // recorded, but not converted
   QTN_MEDIA_AAC = 0x2,                 // only inside the converter
-  QTN_MEDIA_PCM = 0x4,                 // 10 ms of 16-bit interleaved audio; audio_side_info_t
+  QTN_MEDIA_PCM = 0x4,                 // 16-bit interleaved audio, up to 1 s; audio_side_info_t
   QTN_MEDIA_H264 = 0x10,               // a camera's access unit, Annex B; video_side_info_t
   QTN_MEDIA_SHARE = 0x20,              // a shared screen's access unit; video_side_info_t
   QTN_MEDIA_AVATAR = 0x40,             // a bitmap in place of a camera; video_side_info_t

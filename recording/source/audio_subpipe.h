@@ -9,6 +9,7 @@
 
 #include "pipeline/node_graph.h"
 #include "recording/source/silence.h"
+#include "recording/source/sound_pieces.h"
 
 namespace qTarnel {
 
@@ -35,6 +36,8 @@ class audio_subpipe_t : no_copy {
   // To the transcoder, which passes nothing on, and then to the muxer.
   result_t Send(uint32_t msg, void* payload);
 
+  // That cut the participant's packets into those of 10 ms that the file counts.
+  sound_pieces_t& Pieces() { return pieces_; }
   int64_t LastTime() const { return last_.time; }
   bool HasSound() const { return has_sound_; }
   // Where a packet of this time ends, by the time since the last.
@@ -54,6 +57,7 @@ class audio_subpipe_t : no_copy {
   audio_position_t last_;
   bool has_sound_ = false;
   silence_t silence_;
+  sound_pieces_t pieces_;
   // The transcoder goes first, and drains into the muxer as it does.
   std::unique_ptr<qtnINode> muxer_;
   std::unique_ptr<qtnINode> transcoder_;

@@ -14,6 +14,8 @@ constexpr int32_t kPacketsPerFrame = kFrameMs / kAudioPacketMs;
 // A longer wait for the next video sample is more likely a damaged time than a still screen.
 constexpr std::chrono::milliseconds kLongestStill = std::chrono::hours(1);
 constexpr int64_t kNoSoundAhead = INT64_MAX;
+// A burst of sound is at most this long: beyond, what waits goes out in any case.
+constexpr size_t kMostHeldPackets = time_order_t::kWindowMs / kAudioPacketMs;
 
 }  // namespace
 
@@ -59,6 +61,7 @@ result_t qtnCFileSource2Mc::OnSample(sample_t& sample) {
   if (!HasBegunFile()) QTN_RETURN_IF_FAILED(OnSegmentStart(kOk));
 
   const int64_t time = SteadyTime();
+  ReleaseSound(time);
   const bool opens_segment = !std::exchange(segment_.selected, true);
   if (opens_segment) {
     SelectSegmentAt(time, segment_index_);
@@ -82,6 +85,13 @@ void qtnCFileSource2Mc::TakeAudio(sample_t& sample) {
   segment_.heard_audio = true;
   part_.last_time = std::max(part_.last_time, time);
   NoteDelivery(silence_.Adopt(sample));
+  const pcm_format_t format = PcmFormatOf(LoadPrefix<audio_side_info_t>(sample.SideBytes()));
+  for (const sound_piece_t& piece : mixed_pieces_.Cut(sample.Payload(), format, time)) {
+    TakePacket(mixed_pieces_.SampleOf(sample, piece), piece.time);
+  }
+}
+
+void qtnCFileSource2Mc::TakePacket(sample_t& packet, int64_t time) {
   FillSoundGap(time, true);
   // Silence ends on a whole packet, up to half a packet after the sound it leads to.
   if (time + kAudioPacketMs / 2 < part_.silence_end && !std::exchange(told_of_late_sound_, true)) {
@@ -90,12 +100,56 @@ void qtnCFileSource2Mc::TakeAudio(sample_t& sample) {
     LogError("[S%d]:%" PRId64 ",%" PRId64, 595, time, part_.silence_end);
   }
   part_.in_silence = false;
-  HandOnSound(sample, time);
+  const int64_t place = PlaceSound(time);
+  // Later than the record it came in, the records of the time between must go first.
+  if (place > SteadyTime() || !part_.held_sound.empty()) {
+    HoldSound(packet, place);
+  } else {
+    HandOnSound(packet, place);
+  }
+}
+
+int64_t qtnCFileSource2Mc::SoundAhead() const {
+  return *part_.sound_place - part_.sound_lead.Lasting();
+}
+
+// Stamps of sound that run behind where it runs by more than their unevenness come of a burst.
+int64_t qtnCFileSource2Mc::SoundEnd() const {
+  return SoundAhead() - *part_.sound_end > kStampJitterMs ? SoundAhead() : *part_.sound_end;
+}
+
+// A packet stamped within a lull of where the sound runs, on time or late, is placed by its
+// stamp, as the records of the other channels are; silence follows on from the sound's end.
+int64_t qtnCFileSource2Mc::PlaceSound(std::optional<int64_t> stamp) {
+  const int64_t ahead = SoundAhead();
+  const int64_t time = stamp.value_or(SoundEnd());
+  const int64_t place = stamp && ahead - time > kLongestSoundLullMs ? ahead : time;
+  if (stamp) part_.sound_lead.Follow(*part_.sound_place, *stamp);
+  *part_.sound_place += kAudioPacketMs;
+  part_.sound_end = std::max(*part_.sound_end, place + kAudioPacketMs);
+  return place;
+}
+
+void qtnCFileSource2Mc::HoldSound(sample_t& sample, int64_t time) {
+  const sample_ptr_t copy = MakeSample();
+  if (Failed(copy->CopyFrom(sample))) {
+    ReleaseSound(time);
+    HandOnSound(sample, time);
+    return;
+  }
+  part_.held_sound.push_back({copy, time});
+  if (part_.held_sound.size() > kMostHeldPackets) ReleaseSound(part_.held_sound.front().time);
+}
+
+void qtnCFileSource2Mc::ReleaseSound(int64_t time) {
+  std::deque<held_sound_t>& held = part_.held_sound;
+  for (; !held.empty() && held.front().time <= time; held.pop_front()) {
+    HandOnSound(*held.front().sample, held.front().time);
+  }
 }
 
 void qtnCFileSource2Mc::HandOnSound(sample_t& sample, int64_t time) {
   Cover(time, kAudioPacketMs);
-  part_.sound_end = std::max(part_.sound_end.value_or(time), time + kAudioPacketMs);
   NoteDelivery(DeliverSample(sample));
 
   if (++segment_.packets_since_tick < kPacketsPerFrame) return;
@@ -106,8 +160,8 @@ void qtnCFileSource2Mc::HandOnSound(sample_t& sample, int64_t time) {
 void qtnCFileSource2Mc::FillSoundGap(int64_t time, bool is_sound) {
   if (time < 1) return;
   // The sound of a part begins with its first record, whatever that is.
-  const int64_t end = part_.sound_end.value_or(time);
-  part_.sound_end = end;
+  if (!part_.sound_end) part_.sound_end = part_.sound_place = time;
+  const int64_t end = SoundEnd();
   if (end >= time) return;
   const std::optional<int64_t> next = is_sound ? time : NextSoundTime(time);
   if (!next) return;
@@ -130,17 +184,19 @@ std::optional<int64_t> qtnCFileSource2Mc::NextSoundTime(int64_t time) const {
 
 void qtnCFileSource2Mc::MakeSilence(int64_t until) {
   if (!PrepareSilence()) return;
-  int64_t& end = *part_.sound_end;
-  if (until - end > kLongestSoundGapMs) {
-    LogError("[S%d]:%" PRId64 ",%" PRId64, 596, end, until);
-    end = until;
+  // All that is held lies before the silence.
+  ReleaseSound(kNoSoundAhead);
+  if (until - SoundEnd() > kLongestSoundGapMs) {
+    LogError("[S%d]:%" PRId64 ",%" PRId64, 596, SoundEnd(), until);
+    part_.sound_end = until;
     return;
   }
   // To the nearest whole packet.
-  while (until - end >= kAudioPacketMs / 2 && !IsStopping()) {
-    HandOnSound(silence_.PacketAt(end), end);
+  while (until - SoundEnd() >= kAudioPacketMs / 2 && !IsStopping()) {
+    const int64_t place = PlaceSound(std::nullopt);
+    HandOnSound(silence_.PacketAt(place), place);
   }
-  part_.silence_end = end;
+  part_.silence_end = SoundEnd();
   part_.in_silence = true;
 }
 
@@ -201,11 +257,13 @@ void qtnCFileSource2Mc::Cover(int64_t time, int64_t duration) {
 }
 
 void qtnCFileSource2Mc::EndPart() {
+  ReleaseSound(kNoSoundAhead);
+  mixed_pieces_.Reset();
   if (part_.covered) {
     if (!segment_.has_audio) TickUpTo(part_.last_video_time + 1);
     // Sound that ended before the pictures: the last frame, too, lasts its time.
     if (segment_.has_audio && part_.sound_end &&
-        (part_.in_silence || part_.last_time - *part_.sound_end > kFrameMs)) {
+        (part_.in_silence || part_.last_time - SoundEnd() > kFrameMs)) {
       MakeSilence(part_.last_time + kFrameMs);
     }
     segment_t* segment = Index().GetSegment(segment_index_);

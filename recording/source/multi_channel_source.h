@@ -2,17 +2,23 @@
 // audio, asks the compositor for a frame every 40 ms, and writes each segment's captions.
 //
 // The audio is the clock: a tick follows every fourth packet, so pauses vanish from both alike.
+// Packets of any length are cut into pieces of 10 ms. A piece is placed by its stamp, unless the
+// sound before it runs well past that, less what it runs ahead of its stamps for good; a piece
+// placed after the record it came in waits for the pictures of its place.
 // Where the mixed sound is missing for longer than a frame, silence takes its place, so that the
 // frames of that time are made and the files keep the meeting's length. In a segment without audio
 // the source counts out the frames itself, by the times of the video.
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <set>
 
 #include "pipeline/timeline.h"
 #include "recording/source/media_source.h"
 #include "recording/source/silence.h"
+#include "recording/source/sound_lead.h"
+#include "recording/source/sound_pieces.h"
 #include "recording/source/webvtt.h"
 
 namespace qTarnel {
@@ -32,6 +38,13 @@ class qtnCFileSource2Mc final : public media_source_t {
     int32_t packets_since_tick = 0;
   };
 
+  // A packet of sound whose place lies well after its stamp waits for the records of the time in
+  // between: the frames of its place must show them.
+  struct held_sound_t {
+    sample_ptr_t sample;
+    int64_t time;  // its place on the meeting's clock
+  };
+
   // From a marker to the next.
   struct part_state_t {
     std::optional<recorded_part_t> covered;  // by the output so far
@@ -39,7 +52,11 @@ class qtnCFileSource2Mc final : public media_source_t {
     int64_t last_tick = 0;
     int64_t last_video_time = 0;
     int64_t last_time = 0;
-    std::optional<int64_t> sound_end;  // of the mixed sound and silence handed on
+    std::optional<int64_t> sound_end;  // of the mixed sound and silence handed on, by stamps
+    // How much mixed sound and silence the part has, counted from the time that it began.
+    std::optional<int64_t> sound_place;
+    sound_lead_t sound_lead;
+    std::deque<held_sound_t> held_sound;
     int64_t silence_end = 0;
     bool in_silence = false;  // since the last packet of mixed sound
   };
@@ -51,7 +68,18 @@ class qtnCFileSource2Mc final : public media_source_t {
   result_t FinishOutput() override;
 
   void TakeAudio(sample_t& sample);
+  // One of 10 ms.
+  void TakePacket(sample_t& packet, int64_t time);
   void TakeVideo(sample_t& sample);
+  // Where the sound handed on ends on the meeting's clock, by what it holds.
+  int64_t SoundAhead() const;
+  // Where it ends by its stamps, unless it runs ahead of them.
+  int64_t SoundEnd() const;
+  // The time of the next packet of sound, stamped as given, and moves the sound's end past it.
+  int64_t PlaceSound(std::optional<int64_t> stamp);
+  void HoldSound(sample_t& sample, int64_t time);
+  // Hands on the sound that waits for records up to this time.
+  void ReleaseSound(int64_t time);
   void HandOnSound(sample_t& sample, int64_t time);
   // Before a record of this time is handed on.
   void FillSoundGap(int64_t time, bool is_sound);
@@ -75,6 +103,7 @@ class qtnCFileSource2Mc final : public media_source_t {
   segment_state_t segment_;
   part_state_t part_;
   silence_t silence_;
+  sound_pieces_t mixed_pieces_;  // of the current part
   bool searched_file_for_sound_ = false;
   bool told_of_late_sound_ = false;
 };

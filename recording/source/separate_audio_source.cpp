@@ -53,7 +53,7 @@ result_t qtnCFileSourceAudio::OnSample(sample_t& sample) {
   }
   const sample_times_t times = sample.GetTimes();
   if (clock_.first_time == 0) clock_.first_time = times.time1;
-  if (!clock_.anchor) clock_.anchor = PositionOf(times);
+  if (!clock_.anchor) clock_.anchor = clock_.origin = PositionOf(times);
 
   if (info.channel == kFrameClockChannel || info.channel == kSecondsClockChannel) {
     NoteClockRecord(info.channel, times);
@@ -67,21 +67,32 @@ result_t qtnCFileSourceAudio::OnSample(sample_t& sample) {
 
 void qtnCFileSourceAudio::NoteClockRecord(int32_t clock_channel, sample_times_t times) {
   ++clock_.count;
-  clock_.floor = clock_.count * (clock_channel == kSecondsClockChannel ? kPacketsPerSecond : 1);
+  const bool counts_seconds = clock_channel == kSecondsClockChannel;
+  // A frame clock's own number counts the packets of 10 ms of the meeting's sound before it.
+  const int64_t own = static_cast<uint32_t>(times.time2);
+  clock_.floor = counts_seconds ? clock_.count * kPacketsPerSecond : own;
+  clock_.floor_reach = counts_seconds ? 0 : kPacketsPerSecond;
   clock_.last_record = times;
   NoteMissingSound(PositionOf(times));
 }
 
+// Where the mixed sound runs well ahead of the last stamp, it is measured from there, as in the
+// main pass: packets that a host stamps in a bunch leave no gap before the next bunch.
 void qtnCFileSourceAudio::NoteMissingSound(audio_position_t clock) {
-  const int64_t due =
+  int64_t place = clock_.origin->time + (clock.sequence - clock_.origin->sequence) * kAudioPacketMs;
+  const int64_t ahead = place - clock_.lead.Lasting();
+  const int64_t stamped =
       clock_.anchor->time + (clock.sequence - clock_.anchor->sequence) * kAudioPacketMs;
+  const int64_t due = ahead - stamped > kStampJitterMs ? ahead : stamped;
   const int64_t late = clock.time - due;
   if (late > kLongestSoundLullMs && late <= kLongestSoundGapMs) {
     // To the nearest whole packet, as the silence of the main pass.
     const int64_t missing = (late + kAudioPacketMs / 2) / kAudioPacketMs;
     clock_.missing += missing;
     clock.sequence += missing;
+    place += missing * kAudioPacketMs;
   }
+  clock_.lead.Follow(place, clock.time);
   clock_.anchor = clock;
 }
 
@@ -118,8 +129,9 @@ result_t qtnCFileSourceAudio::BuildSubPipeline(sample_t& first) {
 // Packets are numbered by the packets of mixed sound before them, and the gaps of the mixed sound
 // before those count too, as they do in the main pass.
 audio_position_t qtnCFileSourceAudio::PositionOf(sample_times_t times) const {
-  const int64_t sequence = static_cast<uint32_t>(times.time2);
-  return {sequence_offset_ + std::max(sequence, clock_.floor) + clock_.missing, times.time1};
+  const int64_t own = static_cast<uint32_t>(times.time2);
+  const int64_t sequence = own + clock_.floor_reach >= clock_.floor ? own : clock_.floor;
+  return {sequence_offset_ + sequence + clock_.missing, times.time1};
 }
 
 // While the mixed sound is missing, its numbers stand still, and the time that passes counts: from
@@ -135,10 +147,18 @@ audio_position_t qtnCFileSourceAudio::PositionIn(const audio_subpipe_t& pipe,
   return position;
 }
 
+// A packet is numbered by where it ends, and so is each of its pieces of 10 ms.
 void qtnCFileSourceAudio::FeedParticipant(int32_t key, audio_subpipe_t& pipe, sample_t& sample) {
-  const audio_position_t position = PositionIn(pipe, sample.GetTimes());
-  FillGap(key, pipe, position);
-  NoteDelivery(pipe.Feed(sample, position));
+  const audio_position_t end = PositionIn(pipe, sample.GetTimes());
+  const pcm_format_t format = PcmFormatOf(LoadPrefix<audio_side_info_t>(sample.SideBytes()));
+  sound_pieces_t& cutter = pipe.Pieces();
+  const std::vector<sound_piece_t>& pieces = cutter.Cut(sample.Payload(), format, end.time);
+  for (size_t index = 0; index < pieces.size(); ++index) {
+    const int64_t pieces_after = std::ssize(pieces) - 1 - static_cast<int64_t>(index);
+    const audio_position_t position = {end.sequence - pieces_after, pieces[index].time};
+    FillGap(key, pipe, position);
+    NoteDelivery(pipe.Feed(cutter.SampleOf(sample, pieces[index]), position));
+  }
 }
 
 void qtnCFileSourceAudio::FillGap(int32_t key, audio_subpipe_t& pipe, audio_position_t next) {
@@ -191,6 +211,7 @@ result_t qtnCFileSourceAudio::OnSegmentStart(result_t code) {
   AdvanceSequenceOffset();
   // The pause is left out of every file: the next record takes up the time where this one ended.
   clock_.anchor.reset();
+  clock_.lead = {};
   return kOk;
 }
 

@@ -7,6 +7,7 @@
 
 #include "recording/source/audio_subpipe.h"
 #include "recording/source/participant_names.h"
+#include "recording/source/sound_lead.h"
 #include "recording/source/source_base.h"
 
 namespace qTarnel {
@@ -23,8 +24,11 @@ class qtnCFileSourceAudio final : public source_base_t {
 
   // The meeting's own progress through a segment, which the participants' files follow.
   struct segment_clock_t {
-    int64_t count = 0;       // of clock records
-    int64_t floor = 0;       // the packets that they stand for
+    int64_t count = 0;  // of clock records
+    int64_t floor = 0;  // the packets that they stand for
+    // A participant's packet is numbered by where it ends, and its first pieces of 10 ms lie that
+    // far behind: up to the longest packet that the recorder takes.
+    int64_t floor_reach = 0;
     int64_t first_time = 0;  // of the segment's first record
     std::optional<sample_times_t> last_record;
     // Where the mixed sound is missing, the main pass gives its files silence by the time that
@@ -32,6 +36,9 @@ class qtnCFileSourceAudio final : public source_base_t {
     int64_t missing = 0;  // packets of the mixed sound's gaps so far
     // The place and time of the last clock record, or of the first record since a marker.
     std::optional<audio_position_t> anchor;
+    // The first record since a marker: the mixed sound's places are counted from its time.
+    std::optional<audio_position_t> origin;
+    sound_lead_t lead;  // of the mixed sound's places over its stamps
   };
 
   result_t Open() override;

@@ -10,18 +10,18 @@
 #include "foundation/log.h"
 #include "foundation/thread.h"
 #include "pipeline/node.h"
+#include "pipeline/pcm_format.h"
 #include "recording/format/record_reader.h"
 
 namespace qTarnel {
 
 inline constexpr int32_t kAllDone = 100;  // percent
-// Recorded audio comes in packets of this length.
-inline constexpr int64_t kAudioPacketMs = 10;
-inline constexpr int64_t kPacketsPerSecond = kMsPerSecond / kAudioPacketMs;
 // A lull in the mixed sound up to this long is its packets' unevenness. A longer gap is sound that
 // is missing, and every file has silence in its place; unless it is longer than the other bound,
 // which is more likely a damaged time.
 inline constexpr int64_t kLongestSoundLullMs = 40;
+// Stamps of sound that lag where it runs by more than this come of a host that stamps it in bursts.
+inline constexpr int64_t kStampJitterMs = kAudioPacketMs;
 inline constexpr int64_t kLongestSoundGapMs = 3600 * kMsPerSecond;
 
 class source_base_t : public qtnCNodeBase, runable_if {

@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <set>
 
+#include "foundation/clock.h"
 #include "foundation/platform/system_info.h"
 #include "pipeline/sample.h"
 #include "recording/format/event_record.h"
@@ -260,6 +262,140 @@ INSTANTIATE_TEST_SUITE_P(Of, SoundGap,
                                          sound_gap_t{"AtTheStartForThreeSeconds", 0, 3000}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+std::vector<std::string> ParticipantFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& own : std::filesystem::directory_iterator(folder + "Audio Record")) {
+    files.push_back(own.path());
+  }
+  return files;
+}
+
+// The times at which a beep begins, every 10 ms looked at.
+std::vector<int64_t> BeepOnsets(const std::string& path) {
+  const sound_t sound = DecodeSound(path);
+  return Onsets(sound.DurationMs(), 10, [&](int64_t time) {
+    return sound.Level(kBeepHertz, time, time + 10) > kToneAmplitude / 2;
+  });
+}
+
+// A meeting of `seconds` with a numbered camera, and a beep at the start of every second in the
+// meeting's sound and in Ann's, but for the seconds in `quiet`, when no sound comes at all.
+void PlayBeepingSeconds(test_meeting_t& meeting, int seconds, const std::set<int>& quiet = {}) {
+  constexpr int64_t kBeepMs = 200;
+  meeting.Start(QTN_START_SEPARATE_AUDIO);
+  meeting.SetUser(kAnn, "Ann");
+  meeting.AddCamera(kAnn, NumberedClip(seconds * 25));
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  for (int second = 0; second < seconds; ++second) {
+    for (const int64_t part : {kBeepMs, kMsPerSecond - kBeepMs}) {
+      const std::optional<double> hertz = quiet.contains(second)
+                                              ? std::nullopt
+                                              : std::optional(part == kBeepMs ? kBeepHertz : 440.0);
+      meeting.SetTone(QTN_MIXED_AUDIO, hertz);
+      meeting.SetTone(kAnn, hertz);
+      meeting.Play(part);
+    }
+  }
+  meeting.Stop();
+}
+
+// What every file of such a meeting must show: its length, a beep on every second that had sound,
+// and in the video each camera frame once, in order, in the frame after its own time.
+void ExpectBeepingSeconds(const std::string& folder, int seconds, const std::set<int>& quiet = {}) {
+  const std::string video = folder + "video1.mp4";
+  EXPECT_NEAR(ProbeMedia(video).video->duration_ms, seconds * kMsPerSecond, 100);
+  const std::vector<frame_t> frames = DecodeFrames(video);
+  std::vector<int> late_frames;
+  for (size_t i = 1; i < frames.size(); ++i) {
+    if (NumberOn(frames[i], RectOf(frames[i].size)) != static_cast<int>(i) - 1) {
+      late_frames.push_back(static_cast<int>(i));
+    }
+  }
+  EXPECT_THAT(late_frames, testing::IsEmpty());
+
+  std::vector<std::string> files = ParticipantFiles(folder);
+  ASSERT_EQ(files.size(), 1);
+  files.push_back(video);
+  files.push_back(folder + "audio1.m4a");
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    EXPECT_NEAR(ProbeMedia(path).audio->duration_ms, seconds * kMsPerSecond, 100);
+    const std::vector<int64_t> beeps = BeepOnsets(path);
+    ASSERT_EQ(beeps.size(), seconds - quiet.size()) << testing::PrintToString(beeps);
+    for (int second = 0, beep = 0; second < seconds; ++second) {
+      if (!quiet.contains(second)) {
+        EXPECT_NEAR(beeps[beep++], second * kMsPerSecond, kFrameMs) << second;
+      }
+    }
+  }
+}
+
+// Sound devices deliver packets of 5, 10, 20 ms or more, and each is as long as it holds.
+class SoundPacketLength : public testing::TestWithParam<int64_t> {};
+
+TEST_P(SoundPacketLength, KeepsThePicturesAtTheMeetingsPaceInEveryFile) {
+  constexpr int kSeconds = 8;
+  test_meeting_t meeting;
+  meeting.SetPacketMs(GetParam());
+  PlayBeepingSeconds(meeting, kSeconds);
+
+  ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadLogs(), "");
+  ExpectBeepingSeconds(meeting.Folder(), kSeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Of, SoundPacketLength, testing::Values(5, 10, 20, 40, 100),
+                         [](const auto& test) { return std::to_string(test.param) + "Ms"; });
+
+// A host that stamps its sound as it takes it from a jitter buffer, a burst at a time.
+class SoundStampedInBursts : public testing::TestWithParam<int64_t> {};
+
+TEST_P(SoundStampedInBursts, StaysOnItsTimesAndStillHasItsGapsFilled) {
+  constexpr int kSeconds = 20;
+  const std::set<int> quiet = {12};
+  test_meeting_t meeting;
+  meeting.SetBurst(GetParam());
+  meeting.SetSoundStampedOnArrival(true);
+  PlayBeepingSeconds(meeting, kSeconds, quiet);
+
+  ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadLogs(), "");
+  ExpectBeepingSeconds(meeting.Folder(), kSeconds, quiet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Of, SoundStampedInBursts, testing::Values(60, 100, 200),
+                         [](const auto& test) { return std::to_string(test.param) + "Ms"; });
+
+TEST(Timing, APacketOfSoundLongerThanASecondIsRefusedAndTheMeetingGoesOn) {
+  constexpr int64_t kLength = 4000;
+  test_meeting_t meeting;
+  meeting.Start();
+  meeting.AddCamera(kAnn, ColourClip(kBlue));
+  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
+  meeting.Play(kLength / 2);
+  const audio_side_info_t side = {32000, QTN_MIXED_AUDIO, 1};
+  // 64 MiB, and a second and one frame: no device gives either at once.
+  for (const int32_t length : {64 << 20, 32000 * 2 + 2}) {
+    std::vector<uint8_t> pcm(length);
+    qtnSampleInfo sample = {.data = pcm.data(),
+                            .length = length,
+                            .time = meeting.Now(),
+                            .type = QTN_MEDIA_PCM,
+                            .side_info = const_cast<audio_side_info_t*>(&side),
+                            .side_length = sizeof(side)};
+    EXPECT_EQ(KindOf(meeting.Recorder().PushSample(&sample)), Kind::kBadSize) << length;
+  }
+  meeting.Play(kLength / 2);
+  meeting.Stop();
+
+  ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
+  EXPECT_EQ(ReadLogs(), "");
+  const media_facts_t video = ProbeMedia(meeting.Folder() + "video1.mp4");
+  EXPECT_NEAR(video.video->duration_ms, kLength, kFrameMs);
+  EXPECT_NEAR(video.audio->duration_ms, kLength, kFrameMs);
+  EXPECT_NEAR(ProbeMedia(meeting.Folder() + "audio1.m4a").audio->duration_ms, kLength, kFrameMs);
+}
+
 // A host that moves to another sound device in the middle of a meeting.
 TEST(Timing, SoundThatChangesItsFormatKeepsItsPitchAndItsLength) {
   constexpr int64_t kPartMs = 1000;
@@ -302,14 +438,6 @@ TEST(Timing, SoundThatChangesItsFormatKeepsItsPitchAndItsLength) {
     EXPECT_NEAR(sound.Level(kHertz, 100, 3 * kPartMs - 100), kToneAmplitude, kToneAmplitude / 10)
         << path;
   }
-}
-
-std::vector<std::string> ParticipantFiles(const std::string& folder) {
-  std::vector<std::string> files;
-  for (const auto& own : std::filesystem::directory_iterator(folder + "Audio Record")) {
-    files.push_back(own.path());
-  }
-  return files;
 }
 
 // Packets of 10 ms by the host's clock, from a sound device that runs 1 % slow, on time or 1 %

@@ -165,6 +165,7 @@ void test_meeting_t::Play(int64_t duration_ms) {
   for (const int64_t end = now_ + duration_ms; now_ < end;) {
     const bool burst_begins = now_ % burst_ms_ == 0;
     if (burst_begins) KeepSpeed();
+    if (burst_begins) burst_stamp_.reset();
     PushFrames();
     // Frames reach the file before the sound of their time, as they would live.
     if (burst_begins) LetWriterCatchUp();
@@ -193,14 +194,28 @@ void test_meeting_t::SetSoundFormat(uint32_t sample_rate, uint32_t channels, uin
   device_rate_ = device_rate > 0 ? device_rate : sample_rate;
 }
 
+// The packets that are whole by the end of this step.
 void test_meeting_t::PushSound() {
+  if (tones_.empty()) return;
+  for (int64_t end = (now_ / packet_ms_ + 1) * packet_ms_; end <= now_ + kPacketMs;
+       end += packet_ms_) {
+    const int64_t from = end - packet_ms_;
+    const int64_t stamp =
+        sound_stamped_on_arrival_ ? burst_stamp_.value_or(Stamp(from)) : Stamp(from);
+    burst_stamp_ = stamp + 1;
+    PushSoundPacket(from, end, stamp);
+  }
+}
+
+void test_meeting_t::PushSoundPacket(int64_t from, int64_t to, int64_t stamp) {
   for (const auto& [participant, hertz] : tones_) {
     std::vector<int16_t> pcm;
-    for (const int16_t value : MakeTone(hertz, device_rate_, now_, now_ + kPacketMs)) {
+    for (const int16_t value : MakeTone(hertz, device_rate_, from, to)) {
       pcm.insert(pcm.end(), channels_, value);
     }
     const audio_side_info_t side = {sample_rate_, participant, channels_};
-    Push(QTN_MEDIA_PCM, BytesAt(pcm.data(), std::ssize(pcm) * sizeof(int16_t)), BytesOf(side));
+    Push(QTN_MEDIA_PCM, BytesAt(pcm.data(), std::ssize(pcm) * sizeof(int16_t)), BytesOf(side),
+         stamp);
   }
 }
 

@@ -98,6 +98,11 @@ class test_meeting_t : no_copy {
   // set. A device whose clock runs apart from the host's fills each packet with 10 ms of its own
   // rate instead.
   void SetSoundFormat(uint32_t sample_rate, uint32_t channels = 1, uint32_t device_rate = 0);
+  // The host's packets of sound last this long, 10 ms unless set, and each is pushed once whole.
+  void SetPacketMs(int64_t packet_ms) { packet_ms_ = packet_ms; }
+  // As a host that stamps its sound as it comes out of a jitter buffer: the packets of a burst
+  // are stamped 1 ms apart, from the time of its first.
+  void SetSoundStampedOnArrival(bool on_arrival) { sound_stamped_on_arrival_ = on_arrival; }
 
   // These take the present time.
   void Show(qtnLayoutKind kind, std::vector<qtnChannelInfo> tiles = {});
@@ -151,6 +156,7 @@ class test_meeting_t : no_copy {
   int64_t Stamp(int64_t time, std::optional<int32_t> channel = {}) const;
   void AddStream(int32_t channel, stream_t stream);
   void PushSound();
+  void PushSoundPacket(int64_t from, int64_t to, int64_t stamp);
   void PushFrames();
   void NoteFileSizes();
   void LetWriterCatchUp();
@@ -175,6 +181,9 @@ class test_meeting_t : no_copy {
   uint32_t sample_rate_ = kSampleRate;
   uint32_t channels_ = 1;
   uint32_t device_rate_ = kSampleRate;
+  int64_t packet_ms_ = 10;
+  bool sound_stamped_on_arrival_ = false;
+  std::optional<int64_t> burst_stamp_;  // of the burst's next packet of sound, on arrival
   // How large "_01" and "_03" will be at least, once all that was pushed is written.
   uint64_t media_size_ = 0;
   uint64_t separate_audio_size_ = 0;
