@@ -22,6 +22,8 @@ class clock_follower_t {
   // How far the clock was set back just before this record: so far that the record would follow
   // the stream's newest at the stream's own pace. None while the clock goes on.
   std::optional<int64_t> Follow(int64_t time);
+  // Whether a record of this time would tell a step, without following it.
+  bool WouldStep(int64_t time) const { return newest_ && time < *newest_ - least_step_ms_; }
 
  private:
   int64_t least_step_ms_;

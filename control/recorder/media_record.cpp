@@ -69,7 +69,13 @@ uint32_t qtnCMediaRecordImpl::Poll() {
 
 uint32_t qtnCMediaRecordImpl::PushSample(qtnSampleInfo* sample) {
   if (sample == nullptr) return kNullRecord;
-  return Guarded([&] { return sample_path_.Push(*sample); });
+  const result_t result = Guarded([&] { return sample_path_.Push(*sample); });
+  // The meeting's sound has told whether the clock was set back, and the mark of a step is queued.
+  if (has_waiting_events_ && IsMeetingSound(*sample)) {
+    const std::lock_guard lock(settings_lock_);
+    if (state_ == QTN_STATE_RUN) SetWaitingEvents();
+  }
+  return result;
 }
 
 uint32_t qtnCMediaRecordImpl::Set(int32_t id, void* value) {
@@ -184,6 +190,7 @@ result_t qtnCMediaRecordImpl::RepeatForNewPart(int64_t time) {
 
 void qtnCMediaRecordImpl::LeaveRunning(NodeState state) {
   const std::lock_guard lock(settings_lock_);
+  SetWaitingEvents();
   state_ = state;
   sample_path_.Shut();
   if (state == QTN_STATE_STOP) param_cache_.Clear();

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "control/recorder/health_monitor.h"
 #include "control/recorder/id_pool.h"
@@ -72,6 +74,10 @@ class qtnCMediaRecordImpl final : public qtnIMediaRecord, no_copy {
   result_t EndUserInfo(const qtnUserInfo& user);
   result_t SetCaption(qtnCaptionInfo& caption);
   result_t AnswerIdRequest(const qtnIdRequest& request);
+  // An event stamped on a clock that may just have been set back waits for the next mixed sound,
+  // so that the mark of the step comes before it in the event file. Answers whether it waits.
+  bool WaitsForTheSound(int64_t time, std::function<void()> event);
+  void SetWaitingEvents();
 
   // These lock themselves.
   channel_info_mgr_t channel_store_;
@@ -80,6 +86,7 @@ class qtnCMediaRecordImpl final : public qtnIMediaRecord, no_copy {
   health_monitor_t health_;
   sample_path_t sample_path_;
   std::atomic<int32_t> extra_slots_ = 0;
+  std::atomic<bool> has_waiting_events_ = false;  // so that sound need not take `settings_lock_`
 
   // Written under the lock; the host reads it without, from the report until the next one.
   std::mutex report_lock_;
@@ -93,6 +100,7 @@ class qtnCMediaRecordImpl final : public qtnIMediaRecord, no_copy {
   layout_table_t layout_table_;
   sticky_samples_t sticky_samples_;
   id_pool_t id_pool_;
+  std::vector<std::function<void()>> waiting_events_;  // set with `settings_lock_` held
 
   // Changed under both locks, so either is enough to read them.
   NodeState state_ = QTN_STATE_CREATED;

@@ -114,7 +114,11 @@ result_t qtnCMediaRecordImpl::SetLayout(qtnChannelEntry& layout) {
 result_t qtnCMediaRecordImpl::SetChannelTable(const qtnChannelTable& table) {
   if (table.count < 0) return kOk;
   QTN_RETURN_IF_FAILED(layout_table_.Assign(table, facts_.own_channel));
-  return state_ == QTN_STATE_RUN ? layout_table_.SendTo(*node_) : kOk;
+  if (state_ != QTN_STATE_RUN) return kOk;
+  // As it is now: a later table may come before this one is sent.
+  const auto send = [this, layouts = layout_table_]() mutable { layouts.SendTo(*node_); };
+  if (WaitsForTheSound(table.time, send)) return kOk;
+  return layout_table_.SendTo(*node_);
 }
 
 result_t qtnCMediaRecordImpl::SetStickySamples(const qtnSampleTable& table) {
@@ -172,8 +176,22 @@ result_t qtnCMediaRecordImpl::SetCaption(qtnCaptionInfo& caption) {
   if (state_ != QTN_STATE_RUN) return kOk;
   if (caption.length > QTN_MAX_CAPTION_LENGTH) caption.length = QTN_MAX_CAPTION_LENGTH;
   const std::string_view text(caption.text, strnlen(caption.text, QTN_MAX_CAPTION_LENGTH));
-  caption_store_.Add(caption.time, caption.duration, text);
+  const auto add = [this, time = caption.time, duration = caption.duration,
+                    text = std::string(text)] { caption_store_.Add(time, duration, text); };
+  if (!WaitsForTheSound(caption.time, add)) add();
   return kOk;
+}
+
+bool qtnCMediaRecordImpl::WaitsForTheSound(int64_t time, std::function<void()> event) {
+  if (time < 1 || (waiting_events_.empty() && !sample_path_.IsBehindTheSound(time))) return false;
+  waiting_events_.push_back(std::move(event));
+  has_waiting_events_ = true;
+  return true;
+}
+
+void qtnCMediaRecordImpl::SetWaitingEvents() {
+  has_waiting_events_ = false;
+  for (const std::function<void()>& event : std::exchange(waiting_events_, {})) event();
 }
 
 result_t qtnCMediaRecordImpl::AnswerIdRequest(const qtnIdRequest& request) {

@@ -49,6 +49,12 @@ bool IsOverlongSound(const qtnSampleInfo& record) {
 
 }  // namespace
 
+bool IsMeetingSound(const qtnSampleInfo& record) {
+  const bytes_t side_bytes = BytesAt(record.side_info, record.side_length);
+  return media_type_t{record.type}.IsAudio() && !side_bytes.empty() &&
+         LoadPrefix<audio_side_info_t>(side_bytes).participant == QTN_MIXED_AUDIO;
+}
+
 void sample_path_t::Restart(uint32_t start_flags) {
   share_encoder_.RequestKeyFrame();
   const std::lock_guard lock(lock_);
@@ -75,6 +81,11 @@ void sample_path_t::Shut() {
 audio_counts_t sample_path_t::AudioCounts() const {
   const std::lock_guard lock(lock_);
   return counts_;
+}
+
+bool sample_path_t::IsBehindTheSound(int64_t time) const {
+  const std::lock_guard lock(lock_);
+  return host_clock_.WouldStep(time);
 }
 
 bool sample_path_t::IsOpen() const {

@@ -20,6 +20,9 @@ struct audio_counts_t {
   int32_t participants = 0;
 };
 
+// A buffer of the meeting's mixed sound, which tells the host's clock.
+bool IsMeetingSound(const qtnSampleInfo& record);
+
 class sample_path_t : no_copy {
  public:
   // For every Start, with its qtnStartFlag bits.
@@ -32,6 +35,9 @@ class sample_path_t : no_copy {
   result_t Push(qtnSampleInfo& record);
 
   audio_counts_t AudioCounts() const;
+  // Whether a time lies so far behind the meeting's sound that the host's clock may have been set
+  // back: the next mixed sound tells.
+  bool IsBehindTheSound(int64_t time) const;
 
  private:
   result_t PushRawPicture(qtnSampleInfo& record);

@@ -18,7 +18,10 @@
 //   turns at the sound's time.
 // - A host whose clock is set back, by an NTP step or its own correction, stamps all that follows
 //   that much earlier. Each channel's clock is followed across such a step: its later records are
-//   given the times they would have had, so that they follow what was pushed before them.
+//   given the times they would have had, so that they follow what was pushed before them. A camera
+//   that cannot measure the step from its own stamps, as it sent nothing around the step or the
+//   step is within its own disorder, takes the one that the sound measured; pictures taken before
+//   the step but sent after it, as B-frames are, keep the clock they were taken on.
 // - At most kMostHeldBytes are held, payloads and bookkeeping together: the window of 25 cameras
 //   at 5 Mbit/s each. Beyond that the earliest goes out at once: a flood costs order, never memory.
 //
@@ -68,6 +71,7 @@ class time_order_t : no_copy {
     int64_t sequence;  // in the file
     int64_t bytes;
     std::optional<int64_t> unvouched_time;  // its own, where the reader did not vouch for it
+    bool is_before_step = false;  // a picture taken before a step of its channel, sent after it
   };
 
   // A channel's clock that went back before the meeting's sound said by how much.
@@ -82,14 +86,45 @@ class time_order_t : no_copy {
     int64_t sequence;
   };
 
+  // A camera's record that went back further than the camera reorders, or came too soon after
+  // its newest, before the meeting's sound told of a step: it is held as it was stamped, and so
+  // are those after it, until the sound tells the step or has been read well beyond it.
+  struct suspect_t {
+    int64_t time;      // held at, on the clock before the step
+    int64_t sequence;  // in the file
+    int64_t newest;    // of the channel before it
+    int64_t read_to;   // how far the file had been read
+    int64_t back;      // the furthest that it or a later record went back behind the newest
+  };
+
+  // The pictures that a camera took before a step but sends after the first one it took after the
+  // step, as B-frames come after the later frame they build on: their times lie between the
+  // newest before the step and the first after it, on the clock before the step.
+  struct before_step_t {
+    int64_t offset;  // of the clock before the step
+    int64_t newest;
+    int64_t first_after;
+  };
+
   // One channel's clock, since the last marker.
   struct channel_clock_t {
     clock_follower_t follower;
     int64_t offset = 0;  // that its clock was set back by, in all
     size_t steps = 0;    // of `steps_` that it has taken
     std::optional<pending_step_t> pending;
+    std::optional<suspect_t> suspect;
+    std::optional<before_step_t> before_step;
     std::optional<int64_t> last_time;  // that its last record was held at
     std::optional<int64_t> last_own;   // its last record's own time, as stamped
+    std::optional<int64_t> newest;     // the latest time that it was held at
+    int64_t pace = 0;                  // by which its newest moved on last
+    int64_t reorder = 0;               // the furthest that its records went back behind the newest
+  };
+
+  struct followed_t {
+    channel_clock_t& clock;
+    bool is_vouched = false;
+    bool is_before_step = false;  // its offset is that of the clock before the step
   };
 
   bool IsDraining() const { return marker_ || end_; }
@@ -103,12 +138,24 @@ class time_order_t : no_copy {
   result_t Hold(sample_t& sample);
   // The channel's clock, having followed it to this time: its offset is what to add to the time
   // so that the record follows the channel's earlier records.
-  channel_clock_t& Follow(int32_t channel, int64_t steady_time, int64_t time, bool is_sound,
-                          bool& is_vouched);
+  followed_t Follow(int32_t channel, int64_t steady_time, int64_t time, bool is_sound);
   static bool IsInLine(int64_t time, int64_t with,
                        int64_t by = record_reader_set_t::kUsualDisorderMs);
   static bool IsSameStep(int64_t measured, int64_t step);
   void AddStep(int64_t step, int64_t time, channel_clock_t& measured_by);
+  // A camera's record that is stamped too close to a step for its own measure: it takes the
+  // meeting's step, or is suspected of it until the sound tells.
+  void FollowTheSound(channel_clock_t& clock, int64_t time);
+  bool IsOffItsPace(const channel_clock_t& clock, int64_t held_at) const;
+  bool IsNearerTheSound(int64_t held_at, int64_t step) const;
+  void TakeStep(channel_clock_t& clock, int64_t time);
+  static bool Reorders(const channel_clock_t& clock);
+  static bool IsTakenBeforeStep(channel_clock_t& clock, int64_t time);
+  static bool IsBeforeStep(const before_step_t& before, int64_t time);
+  void ExpireSuspect(channel_clock_t& clock) const;
+  static bool IsOfStep(const std::optional<suspect_t>& suspect, int64_t step, int64_t stepped_at);
+  void TakeSuspectedStep(int32_t channel, channel_clock_t& clock, int64_t step);
+  static void NoteNewest(channel_clock_t& clock, int64_t time);
   void MoveHeld(int32_t channel, int64_t sequence, int64_t by);
   first_after_step_t FirstAfterStep(int32_t channel, int64_t time);
   void MoveUnvouched(int32_t channel, int64_t offset);

@@ -2,7 +2,10 @@
 // and captions stay with the pictures pushed beside them.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
 
 #include "tests/support/meeting.h"
 
@@ -56,24 +59,100 @@ int64_t FirstCueStart(const std::string& captions) {
   return ((hours * 60 + minutes) * 60 + seconds) * 1000 + milliseconds;
 }
 
-class HostClockSetBack : public testing::TestWithParam<int64_t> {};
+// A camera's picture, by the number that it shows, and the time that it was taken.
+struct taken_t {
+  int number;
+  int64_t time;
+};
+
+// The pictures that are never shown, or first shown further than a frame from the time they were
+// taken, as "number@shown(taken)"; the file's n-th frame is shown at n times 40 ms.
+std::string MistimedPictures(const std::vector<frame_t>& frames, const rect_t& tile,
+                             const std::vector<taken_t>& pictures) {
+  std::map<int, int64_t> first_shown;
+  for (size_t n = 0; n < frames.size(); ++n) {
+    first_shown.try_emplace(NumberOn(frames[n], tile), static_cast<int64_t>(n) * kFrameMs);
+  }
+  std::string mistimed;
+  for (const taken_t& picture : pictures) {
+    const auto shown = first_shown.find(picture.number);
+    if (shown != first_shown.end() && std::abs(shown->second - picture.time) <= kFrameMs) continue;
+    mistimed += std::to_string(picture.number) + "@" +
+                (shown == first_shown.end() ? "never" : std::to_string(shown->second)) + "(" +
+                std::to_string(picture.time) + ") ";
+  }
+  return mistimed;
+}
+
+// Ann's camera (or screen) is shown while the host's clock is set back once, and a caption comes a
+// second after the step; or, in the 10 ms of the step, after its frames and before its sound, the
+// layout changes to Bob's camera and the caption is set.
+struct clock_case_t {
+  const char* name;
+  int64_t step_ms;
+  int64_t step_at = 4000;
+  int64_t length = 8000;
+  int64_t frame_ms = kFrameMs;
+  bool as_screen = false;
+  bool with_b_frames = false;
+  // Ann's camera sends nothing in between, as when it is muted.
+  int64_t muted_from = 0;
+  int64_t muted_to = 0;
+  bool events_in_the_step = false;
+};
+
+class HostClockSetBack : public testing::TestWithParam<clock_case_t> {};
 
 TEST_P(HostClockSetBack, CostsNoFrameNorTheCaptionsPlace) {
-  constexpr int64_t kLength = 8000;
-  constexpr int64_t kStepAt = 4000;
-  constexpr int64_t kCaptionAt = 5000;
-  constexpr int kFrames = kLength / kFrameMs;
+  const clock_case_t& test = GetParam();
   constexpr int32_t kAnn = ChannelOf(1);
+  constexpr int32_t kBob = ChannelOf(2);
+  constexpr int kBobsFirst = 512;
+  const std::vector<std::string> baseline = {"-profile:v", "baseline"};
+  const std::vector<std::string>& options =
+      test.with_b_frames ? kHighWithAPyramidOfThree : baseline;
   test_meeting_t meeting;
   PushInBursts(meeting);
   meeting.Start();
-  meeting.AddCamera(kAnn, NumberedClip(kFrames));
-  meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
-  meeting.Play(kStepAt);
-  meeting.SetClockOffset(-GetParam());
-  meeting.Play(kCaptionAt - kStepAt);
-  meeting.Caption("Sixth", 500);
-  meeting.Play(kLength - kCaptionAt);
+  // Each of Ann's pictures shows the number of frame times since the start.
+  const auto send_from = [&](int64_t time) {
+    const clip_t& clip =
+        NumberedClip(static_cast<int>((test.length - time - 1) / test.frame_ms + 1),
+                     static_cast<int>(time / test.frame_ms), options);
+    if (test.as_screen) {
+      meeting.AddShare(kAnn, clip, {}, test.frame_ms);
+    } else {
+      meeting.AddCamera(kAnn, clip, {}, test.frame_ms);
+    }
+  };
+  send_from(0);
+  if (test.events_in_the_step) {
+    meeting.AddCamera(kBob, NumberedClip(static_cast<int>(test.length / kFrameMs), kBobsFirst));
+  }
+  meeting.Show(test.as_screen ? QTN_LAYOUT_SHARE : QTN_LAYOUT_SPEAKER,
+               {test.as_screen ? ShareTile(kAnn) : CameraTile(kAnn)});
+
+  const int64_t caption_at = test.step_at + (test.events_in_the_step ? 0 : 1000);
+  std::vector<std::pair<int64_t, std::function<void()>>> script;
+  script.emplace_back(test.step_at, [&] { meeting.SetClockOffset(-test.step_ms); });
+  script.emplace_back(caption_at, [&] {
+    if (test.events_in_the_step) {
+      meeting.PushDueFrames();
+      meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kBob)});
+    }
+    meeting.Caption("Sixth", 500);
+  });
+  if (test.muted_to > 0) {
+    script.emplace_back(test.muted_from, [&] { meeting.StopSending(kAnn); });
+    script.emplace_back(test.muted_to, [&] { send_from(test.muted_to); });
+  }
+  std::stable_sort(script.begin(), script.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [time, action] : script) {
+    meeting.Play(time - (meeting.Now() - test_meeting_t::kStartTime));
+    action();
+  }
+  meeting.Play(test.length - (meeting.Now() - test_meeting_t::kStartTime));
   meeting.Stop();
 
   ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
@@ -82,13 +161,54 @@ TEST_P(HostClockSetBack, CostsNoFrameNorTheCaptionsPlace) {
   const std::string video = meeting.Folder() + "video1.mp4";
   const std::vector<frame_t> frames = DecodeFrames(video);
   ASSERT_FALSE(frames.empty());
-  EXPECT_EQ(NumbersShown(frames, RectOf(frames[0].size), 0, kFrames), EveryNumber(kFrames));
-  EXPECT_NEAR(ProbeMedia(video).video->duration_ms, kLength, kFrameMs);
-  EXPECT_NEAR(ProbeMedia(video).audio->duration_ms, kLength, kFrameMs);
-  EXPECT_NEAR(FirstCueStart(ReadFile(meeting.Folder() + "video1.vtt")), kCaptionAt, 250);
+  std::vector<taken_t> anns;
+  std::vector<taken_t> bobs;
+  for (int64_t time = 0; time < test.length; time += test.frame_ms) {
+    const bool is_shown = time < test.muted_from || time >= test.muted_to;
+    if (!test.events_in_the_step || time < test.step_at) {
+      if (is_shown) anns.push_back({static_cast<int>(time / test.frame_ms), time});
+    } else {
+      bobs.push_back({kBobsFirst + static_cast<int>(time / kFrameMs), time});
+    }
+  }
+  const rect_t tile = RectOf(frames[0].size);
+  EXPECT_EQ(MistimedPictures(frames, tile, anns), "");
+  EXPECT_EQ(MistimedPictures(frames, tile, bobs), "");
+  EXPECT_NEAR(ProbeMedia(video).video->duration_ms, test.length, kFrameMs);
+  EXPECT_NEAR(ProbeMedia(video).audio->duration_ms, test.length, kFrameMs);
+  EXPECT_NEAR(FirstCueStart(ReadFile(meeting.Folder() + "video1.vtt")), caption_at, 250);
 }
 
-INSTANTIATE_TEST_SUITE_P(By, HostClockSetBack, testing::Values(500, 1500, 3000, 4500, 10000));
+INSTANTIATE_TEST_SUITE_P(
+    By, HostClockSetBack,
+    testing::Values(
+        clock_case_t{"Half", 500}, clock_case_t{"OneAndAHalf", 1500}, clock_case_t{"Three", 3000},
+        clock_case_t{"FourAndAHalf", 4500}, clock_case_t{"Ten", 10000},
+        // A camera that sends no frame around the step must take it all the same.
+        clock_case_t{
+            .name = "TwoWhileMuted", .step_ms = 2000, .muted_from = 2000, .muted_to = 6000},
+        clock_case_t{
+            .name = "OneWhileMuted", .step_ms = 1000, .muted_from = 2000, .muted_to = 6000},
+        clock_case_t{
+            .name = "TwoWhileFrozen", .step_ms = 2000, .muted_from = 3700, .muted_to = 4300},
+        clock_case_t{.name = "HalfAtFivePerSecond", .step_ms = 500, .frame_ms = 200},
+        clock_case_t{.name = "ScreenOfAPictureASecond",
+                     .step_ms = 1200,
+                     .frame_ms = 1000,
+                     .as_screen = true},
+        // Pictures take the step by when they were taken, not by their place.
+        clock_case_t{.name = "OneAndAHalfTenthsAcrossBFrames",
+                     .step_ms = 150,
+                     .step_at = 2000,
+                     .with_b_frames = true},
+        clock_case_t{
+            .name = "HalfAcrossBFrames", .step_ms = 500, .step_at = 2000, .with_b_frames = true},
+        clock_case_t{
+            .name = "TwoAcrossBFrames", .step_ms = 2000, .step_at = 2000, .with_b_frames = true},
+        // The mark of the step comes before the events stamped after it.
+        clock_case_t{
+            .name = "TwoWithEventsInTheStep", .step_ms = 2000, .events_in_the_step = true}),
+    [](const testing::TestParamInfo<clock_case_t>& row) { return row.param.name; });
 
 class CameraAhead : public testing::TestWithParam<int64_t> {};
 

@@ -294,12 +294,12 @@ const clip_t& ColourClip(uint32_t rgb, extent_t size) {
 
 constexpr int kNumberBars = 10;
 
-const clip_t& NumberedClip(int frames, int first) {
+const clip_t& NumberedClip(int frames, int first, const std::vector<std::string>& options) {
   return MakeClip(
       Format("nullsrc=s=320x180:r=25,geq=lum='if(mod(floor((N+%d)/pow(2,floor(X*%d/W))),"
              "2),235,16)':cb=128:cr=128",
              first, kNumberBars),
-      {320, 180}, frames);
+      {320, 180}, frames, options);
 }
 
 int NumberOn(const frame_t& frame, const rect_t& area) {

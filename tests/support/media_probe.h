@@ -112,7 +112,8 @@ const clip_t& ColourClip(uint32_t rgb, extent_t size = {320, 180});
 
 // A camera whose frames show their numbers in bars, the lowest bit on the left, counted from
 // `first`: so that each frame of each camera can be told in a composed picture.
-const clip_t& NumberedClip(int frames, int first = 0);
+const clip_t& NumberedClip(int frames, int first = 0,
+                           const std::vector<std::string>& options = {"-profile:v", "baseline"});
 // The number that such a frame shows in this part of a picture.
 int NumberOn(const frame_t& frame, const rect_t& area);
 

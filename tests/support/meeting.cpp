@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <thread>
 
 #include "foundation/folder_settings.h"
@@ -50,7 +51,8 @@ test_meeting_t::test_meeting_t(const std::string& name, const std::string& folde
 
 int64_t test_meeting_t::Stamp(int64_t time, std::optional<int32_t> channel) const {
   const auto device = channel ? channel_offsets_.find(*channel) : channel_offsets_.end();
-  return time + clock_offset_ + (device != channel_offsets_.end() ? device->second : 0);
+  const int64_t host = std::prev(clock_offsets_.upper_bound(time))->second;
+  return time + host + (device != channel_offsets_.end() ? device->second : 0);
 }
 
 void test_meeting_t::SetValue(qtnRecordSetId id, void* value) {

@@ -84,6 +84,9 @@ class test_meeting_t : no_copy {
                  int64_t frame_ms = 40);
   void AddShare(int32_t channel, const clip_t& clip, video_side_info_t side = {},
                 int64_t frame_ms = 40);
+  // A stream that sends nothing from now on, as a muted camera, its channel still open; adding it
+  // again sends anew.
+  void StopSending(int32_t channel) { streams_.erase(channel); }
   // A channel whose samples the test pushes itself.
   void AddChannel(int32_t channel, uint32_t type);
   void CloseChannel(int32_t channel);
@@ -119,6 +122,8 @@ class test_meeting_t : no_copy {
   // pictures are taken one each `frame_ms`; as from an encoder, a frame is pushed once all the
   // pictures up to its own have been taken, and is stamped with the time that its own was.
   void Play(int64_t duration_ms);
+  // The frames due now, ahead of the sound of this time, which the next `Play` pushes after them.
+  void PushDueFrames() { PushFrames(); }
   void SetPaced(bool paced) { paced_ = paced; }
   // As a busy host: it hands over this much at once, a multiple of 10 ms, before the writer may
   // catch up.
@@ -128,8 +133,8 @@ class test_meeting_t : no_copy {
   void SetSpeed(int speed);
   // A host whose clock is wrong: from now on it stamps all it hands over, or a device stamps its
   // channel's samples, this much later than the meeting's time; a negative offset after the clock
-  // was set back.
-  void SetClockOffset(int64_t offset_ms) { clock_offset_ = offset_ms; }
+  // was set back. A picture is stamped on the clock as it was when the picture was taken.
+  void SetClockOffset(int64_t offset_ms) { clock_offsets_[now_] = offset_ms; }
   void SetClockOffset(int32_t channel, int64_t offset_ms) { channel_offsets_[channel] = offset_ms; }
 
  private:
@@ -163,7 +168,7 @@ class test_meeting_t : no_copy {
   test_host_t host_;
   std::unique_ptr<qtnIMediaRecord, interface_deleter_t> recorder_;
   int64_t now_ = kStartTime;
-  int64_t clock_offset_ = 0;
+  std::map<int64_t, int64_t> clock_offsets_ = {{INT64_MIN, 0}};  // from these times on
   std::map<int32_t, int64_t> channel_offsets_;
   bool separate_audio_ = false;
   bool paced_ = true;

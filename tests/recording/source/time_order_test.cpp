@@ -68,6 +68,15 @@ std::string Reordered(const std::vector<written_t>& records) {
   return read;
 }
 
+// Only camera v's records of what `Reordered` read.
+std::string CameraTimes(const std::string& read) {
+  std::string times;
+  for (size_t at = read.find('v'); at != std::string::npos; at = read.find('v', at + 1)) {
+    times += read.substr(at, read.find(' ', at) + 1 - at);
+  }
+  return times;
+}
+
 TEST(TimeOrder, PutsTheChannelsInOrderOfTimeButNeverAcrossAMarker) {
   EXPECT_EQ(Reordered({{'a', 1000},
                        {'a', 1010},
@@ -133,6 +142,48 @@ TEST(TimeOrder, FollowsEveryChannelAcrossAClockThatWasSetBack) {
                        {'a', 4000},
                        {'a', 4010}}),
             "v13920 a13950 a13960 v13960 a13970 a13980 a13990 v14000 a14000 a14010 v14040 ");
+}
+
+// A camera that sends nothing from 2 s to 6 s, while the host's clock goes back by 2 s at 4 s.
+TEST(TimeOrder, ACameraThatSentNothingAroundAStepTakesItWithItsNextFrame) {
+  std::vector<written_t> records;
+  std::string expected;
+  for (int64_t time = 0; time < 8000; time += 10) {
+    const int64_t stamped = time < 4000 ? time : time - 2000;
+    if (time % 40 == 0 && (time < 2000 || time >= 6000)) {
+      records.push_back({'v', stamped});
+      expected += "v" + std::to_string(time) + " ";
+    }
+    records.push_back({'a', stamped});
+  }
+  EXPECT_EQ(CameraTimes(Reordered(records)), expected);
+}
+
+// The host's clock goes back by 300 ms every second, and the camera's frames lie 900 ms ahead of
+// the sound in the file, so that each step shows in the camera's stamps before the sound tells it.
+TEST(TimeOrder, ACameraAheadOfTheSoundTakesEverySmallStep) {
+  constexpr int64_t kAhead = 900;
+  std::vector<written_t> sound;
+  std::vector<written_t> camera;
+  std::string expected;
+  for (int64_t time = 0; time < 6000; time += 10) {
+    const int64_t stamped = time - time / 1000 * 300;
+    if (time % 40 == 0) {
+      camera.push_back({'v', stamped});
+      expected += "v" + std::to_string(time) + " ";
+    }
+    sound.push_back({'a', stamped});
+  }
+  std::vector<written_t> records;
+  for (size_t next_frame = 0, packet = 0; packet < sound.size(); ++packet) {
+    for (; next_frame < camera.size() &&
+           static_cast<int64_t>(next_frame) * 40 <= static_cast<int64_t>(packet) * 10 + kAhead;
+         ++next_frame) {
+      records.push_back(camera[next_frame]);
+    }
+    records.push_back(sound[packet]);
+  }
+  EXPECT_EQ(CameraTimes(Reordered(records)), expected);
 }
 
 TEST(TimeOrder, HoldsNoMoreThanItsBoundOfBytes) {
