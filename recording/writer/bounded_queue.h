@@ -22,6 +22,7 @@ class bounded_queue_t {
   }
 
   // The queue must not be empty.
+  const T& Front() const { return entries_.front(); }
   T Pop() {
     T entry = std::move(entries_.front());
     entries_.pop_front();

@@ -8,6 +8,19 @@ namespace {
 
 // Short bursts keep the media file roughly in time order while there is a backlog.
 constexpr int64_t kBurstSpanMs = 30;
+// A backlog is taken in turns of time, not only of records: two frames of a camera are 80 ms, of a
+// camera at 5 fps 400 ms, and four packets of sound 40 ms, so that by records alone a slow camera
+// would run seconds ahead of the sound in the file. So a channel waits while its next record lies
+// ahead of the earliest one queued. One further ahead than this keeps a clock of its own, or has
+// yet to write what it took before the others' clock was set back, and takes its turn in every
+// pass.
+constexpr int64_t kMostWaitedMs = 400;
+
+int64_t TimeOf(const sample_ptr_t& sample) { return sample->GetTimes().time1; }
+
+bool WaitsForOthers(int64_t time, std::optional<int64_t> front) {
+  return front && time > *front + kBurstSpanMs && time < *front + kMostWaitedMs;
+}
 
 int32_t BurstSize(int32_t channel, int32_t slot) {
   constexpr int32_t kAudioBurst = 5;
@@ -99,16 +112,31 @@ void channel_table_t::Take(Portion portion, std::vector<sample_ptr_t>& samples) 
   size_t before_pass = 0;
   do {
     before_pass = samples.size();
-    for (int32_t slot = 0; slot < std::ssize(slots_); ++slot) TakeBurst(slot, samples);
+    const std::optional<int64_t> front = FrontTime();
+    for (int32_t slot = 0; slot < std::ssize(slots_); ++slot) TakeBurst(slot, front, samples);
   } while (portion == Portion::kAll && samples.size() > before_pass);
 }
 
-void channel_table_t::TakeBurst(int32_t slot, std::vector<sample_ptr_t>& samples) {
+// The separate audio goes to a file of its own, and a record without a time has no place.
+std::optional<int64_t> channel_table_t::FrontTime() const {
+  std::optional<int64_t> front;
+  for (const channel_slot_t& slot : slots_) {
+    if (slot.queue.IsEmpty() || slot.key.channel == kSeparateAudioChannel) continue;
+    const int64_t time = TimeOf(slot.queue.Front());
+    if (time != 0) front = std::min(front.value_or(time), time);
+  }
+  return front;
+}
+
+void channel_table_t::TakeBurst(int32_t slot, std::optional<int64_t> front,
+                                std::vector<sample_ptr_t>& samples) {
   bounded_queue_t<sample_ptr_t>& queue = slots_[slot].queue;
   const int32_t channel = slots_[slot].key.channel;
+  if (channel == kSeparateAudioChannel) front.reset();
   int64_t first_time = 0;
   for (int32_t left = BurstSize(channel, slot); left > 0 && !queue.IsEmpty(); --left) {
-    const int64_t time = samples.emplace_back(queue.Pop())->GetTimes().time1;
+    if (WaitsForOthers(TimeOf(queue.Front()), front)) break;
+    const int64_t time = TimeOf(samples.emplace_back(queue.Pop()));
     if (first_time == 0) first_time = time;
     if (channel != kSeparateAudioChannel && time - first_time >= kBurstSpanMs) break;
   }

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "pipeline/sample.h"
@@ -42,7 +43,9 @@ class channel_table_t : no_copy {
   int32_t Find(channel_key_t key) const;
   int32_t ClaimSlot();
   void Count(int32_t slot, sample_if& sample);
-  void TakeBurst(int32_t slot, std::vector<sample_ptr_t>& samples);
+  // The earliest time that a queue of the media file begins with.
+  std::optional<int64_t> FrontTime() const;
+  void TakeBurst(int32_t slot, std::optional<int64_t> front, std::vector<sample_ptr_t>& samples);
 
   const size_t slot_count_;
   mutable std::mutex lock_;           // guards the members below

@@ -51,6 +51,49 @@ TEST_F(RecordEngine, APassTakesAShortBurstFromEachChannel) {
                                    Pair(-22, 130), Pair(7, 100), Pair(7, 110), Pair(8, 100)));
 }
 
+// Taken a few records of each channel at a time, a backlog of a camera at 5 fps would run seconds
+// ahead of the sound in the file, further than a conversion looks for what belongs together.
+TEST_F(RecordEngine, ABacklogIsWrittenInTheOrderOfItsTimesWhateverTheChannelsPace) {
+  constexpr int32_t kFastCamera = 1;  // 25 fps
+  constexpr int32_t kSlowCamera = 2;  // 5 fps
+  constexpr int32_t kOwnClock = 3;    // 25 fps, stamped ten seconds ahead
+  constexpr int64_t kOwnClockAhead = 10000;
+  for (const int32_t channel : {kMeetingAudioChannel, kFastCamera, kSlowCamera, kOwnClock}) {
+    Add(channel);
+  }
+  for (int64_t time = 100; time < 2100; time += 10) {
+    EXPECT_EQ(Push(kMeetingAudioChannel, time), kOk);
+    if (time % 40 == 20) {
+      EXPECT_EQ(Push(kFastCamera, time), kOk);
+      EXPECT_EQ(Push(kOwnClock, time + kOwnClockAhead), kOk);
+    }
+    if (time % 200 == 100) {
+      EXPECT_EQ(Push(kSlowCamera, time), kOk);
+    }
+  }
+  while (engine_.Drain().did_work) {
+  }
+
+  // How far each record lies ahead of the latest of its channel's neighbours that follow it.
+  int64_t most_ahead = 0;
+  std::optional<size_t> first_of_own_clock;
+  const std::vector<raw_record_t> records = ReadRawRecords(folder_ / kMediaFileName);
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i].channel == kOwnClock) {
+      first_of_own_clock = first_of_own_clock.value_or(i);
+      continue;
+    }
+    for (size_t later = i + 1; later < records.size(); ++later) {
+      if (records[later].channel == kOwnClock || records[later].time < 100) continue;
+      most_ahead = std::max(most_ahead, records[i].time - records[later].time);
+    }
+  }
+  EXPECT_LE(most_ahead, 80);
+  // A channel on a clock of its own is written in its turns, not after all the others.
+  ASSERT_TRUE(first_of_own_clock);
+  EXPECT_LT(*first_of_own_clock, 10u);
+}
+
 TEST_F(RecordEngine, AClosedChannelGivesUpItsSlotOnceItIsWritten) {
   for (int32_t channel = 1; channel <= 16; ++channel) Add(channel);
   EXPECT_EQ(Push(5, 100), kOk);
