@@ -121,9 +121,10 @@ void display_order_t::NoteStep(int64_t order) {
 // stamped in decoding order, a picture may wait for as many packets as the depth, and the time
 // that it leaves with must be one of those: a picture that left earlier would leave the ones after
 // it to crowd into one frame. A stream that states its depth and has kept its pictures in order so
-// far has had none wait but for what follows it at once.
+// far has had none wait but for what follows it at once; so has one that has never reordered,
+// stated or not, until a picture goes before one decoded earlier.
 size_t display_order_t::Lag() const {
-  if (AreTimesTaken() || (times_rise_ && depth_is_stated_)) return 0;
+  if (AreTimesTaken() || (times_rise_ && (depth_is_stated_ || overtaken_ == 0))) return 0;
   return depth_;
 }
 

@@ -61,6 +61,16 @@ result_t record_engine_t::WriteMarker(int32_t type, int64_t time) {
   return files_.WriteMarker(type, time);
 }
 
+result_t record_engine_t::WriteAfterAllQueued(const event_t& event) {
+  const std::lock_guard lock(writer_lock_);
+  if (closed_) return kOk;
+  // The stores are pumped after the commands, so a caption or a name set before the mark but
+  // taken with it would come after it, and be timed on the clock that the mark tells of.
+  Pump(Portion::kAll);
+  if (Wrote(files_.WriteEvent(event))) ++written_.commands;
+  return kOk;
+}
+
 result_t record_engine_t::Close() {
   const std::lock_guard lock(writer_lock_);
   if (closed_.exchange(true)) return kOk;

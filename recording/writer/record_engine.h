@@ -51,6 +51,9 @@ class record_engine_t : no_copy {
   drained_t Drain();
   // Writes all that is queued, and then the marker.
   result_t WriteMarker(int32_t type, int64_t time);
+  // Writes all that is queued, the stores' entries included, and then the event: for a mark that
+  // tells how to time all that was set before it.
+  result_t WriteAfterAllQueued(const event_t& event);
   // Writes all that is queued, closes the files and tags them. Later commands are ignored.
   result_t Close();
   bool IsClosed() const { return closed_; }

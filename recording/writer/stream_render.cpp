@@ -88,8 +88,11 @@ result_t Command(record_engine_t& engine, uint32_t id, void* value) {
       return engine.AddMeetingInfo(ValueAs<qtnMeetingInfo>(value));
     case QTN_PARAM_START_MARK:
       return engine.AddCommand(EventOf(ValueAs<start_mark_t>(value)));
-    case QTN_PARAM_TIME_MARK:
-      return engine.AddCommand(EventOf(ValueAs<time_mark_t>(value)));
+    case QTN_PARAM_TIME_MARK: {
+      const time_mark_t& mark = ValueAs<time_mark_t>(value);
+      if (mark.flags == kClockSetBackMark) return engine.WriteAfterAllQueued(EventOf(mark));
+      return engine.AddCommand(EventOf(mark));
+    }
     case QTN_PARAM_CTRL_INFO:
       return engine.AddCommand(EventOf(ValueAs<qtnCtrlInfo>(value)));
     case QTN_PARAM_FLASH_DETECT:

@@ -111,6 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
                      kTwoBFrames,
                      {{0}, {}, {2}, {4, 6}, {}, {8}, {10, 12}, {0}, {}}},
         order_case_t{"NoneMay", 0, true, Stamp::kTaken, {{0, true}, {2}, {4}}, {{0}, {2}, {4}, {}}},
+        // A Main or High stream without B-frames that does not say so leaves as a Baseline one.
+        order_case_t{"InOrderTheStreamDoesNotSay",
+                     16,
+                     false,
+                     Stamp::kDecodingOrder,
+                     {{0, true}, {2}, {4}, {6}},
+                     {{0}, {2}, {4}, {6}, {}}},
         order_case_t{"TheStreamDoesNotSay",
                      16,
                      false,

@@ -91,6 +91,10 @@ struct clock_case_t {
   const char* name;
   int64_t step_ms;
   int64_t step_at = 4000;
+  // The host corrects its clock again and again: so many steps of step_ms, step_every apart.
+  int steps = 1;
+  int64_t step_every = 1000;
+  int64_t caption_after = 1000;  // the first step
   int64_t length = 8000;
   int64_t frame_ms = kFrameMs;
   bool as_screen = false;
@@ -132,9 +136,12 @@ TEST_P(HostClockSetBack, CostsNoFrameNorTheCaptionsPlace) {
   meeting.Show(test.as_screen ? QTN_LAYOUT_SHARE : QTN_LAYOUT_SPEAKER,
                {test.as_screen ? ShareTile(kAnn) : CameraTile(kAnn)});
 
-  const int64_t caption_at = test.step_at + (test.events_in_the_step ? 0 : 1000);
+  const int64_t caption_at = test.step_at + (test.events_in_the_step ? 0 : test.caption_after);
   std::vector<std::pair<int64_t, std::function<void()>>> script;
-  script.emplace_back(test.step_at, [&] { meeting.SetClockOffset(-test.step_ms); });
+  for (int n = 1; n <= test.steps; ++n) {
+    script.emplace_back(test.step_at + (n - 1) * test.step_every,
+                        [&, n] { meeting.SetClockOffset(-n * test.step_ms); });
+  }
   script.emplace_back(caption_at, [&] {
     if (test.events_in_the_step) {
       meeting.PushDueFrames();
@@ -156,8 +163,9 @@ TEST_P(HostClockSetBack, CostsNoFrameNorTheCaptionsPlace) {
   meeting.Stop();
 
   ASSERT_EQ(Convert(meeting.Folder()).result, kOk);
-  // Only a notice of the step.
-  EXPECT_THAT(ReadLogs(), MatchesRegex("task [^\n]*\n[^\n]* : \\[S612\\]:[0-9]+,[0-9]+\n"));
+  // Only a notice of each step.
+  EXPECT_THAT(ReadLogs(), MatchesRegex("task [^\n]*\n([^\n]* : \\[S612\\]:[0-9]+,[0-9]+\n){" +
+                                       std::to_string(test.steps) + "}"));
   const std::string video = meeting.Folder() + "video1.mp4";
   const std::vector<frame_t> frames = DecodeFrames(video);
   ASSERT_FALSE(frames.empty());
@@ -196,6 +204,19 @@ INSTANTIATE_TEST_SUITE_P(
                      .step_ms = 1200,
                      .frame_ms = 1000,
                      .as_screen = true},
+        // A host that keeps correcting a clock of its own: every small step adds up.
+        clock_case_t{.name = "ThreeTenthsEverySecond",
+                     .step_ms = 300,
+                     .step_at = 1000,
+                     .steps = 8,
+                     .caption_after = 500,
+                     .length = 9600},
+        clock_case_t{.name = "OneAndAHalfTenthsEverySecond",
+                     .step_ms = 150,
+                     .step_at = 1000,
+                     .steps = 8,
+                     .caption_after = 500,
+                     .length = 9600},
         // Pictures take the step by when they were taken, not by their place.
         clock_case_t{.name = "OneAndAHalfTenthsAcrossBFrames",
                      .step_ms = 150,

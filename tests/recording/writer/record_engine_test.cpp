@@ -134,6 +134,27 @@ TEST_F(RecordEngine, FullQueuesRefuseAndAllTheyHoldPrecedesTheResumeMarker) {
   EXPECT_EQ(chunks.back().Kind(), -4);
 }
 
+// Captions wait in a store of their own, which a pass takes after the commands: the mark of a
+// clock set back must still come after a caption set before it, and before one set after it.
+TEST_F(RecordEngine, AClockStepFollowsTheCaptionsSetBeforeIt) {
+  captions_.Add(900, 1, "before");
+  EXPECT_EQ(engine_.WriteAfterAllQueued(
+                EventOf(time_mark_t{.time = 700, .flags = kClockSetBackMark, .step_ms = 300})),
+            kOk);
+  captions_.Add(710, 1, "after");
+  engine_.Drain();
+
+  std::vector<std::pair<int32_t, int32_t>> events;  // code and time
+  for (const raw_chunk_t& chunk : ReadRawChunks(folder_ / kEventFileName)) {
+    if (chunk.Kind() == kEventChunk) events.emplace_back(chunk.Code(), chunk.Time());
+  }
+  const auto mark = static_cast<int32_t>(EventCode::kTimeMark);
+  const auto caption = static_cast<int32_t>(EventCode::kCaption);
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_THAT(std::vector(events.end() - 3, events.end()),
+              ElementsAre(Pair(caption, 900), Pair(mark, 700), Pair(caption, 710)));
+}
+
 TEST_F(RecordEngine, AMarkerGoesIntoEveryFileOrNone) {
   const file_size_limit_t room_in_the_event_file_only(1100);
   EXPECT_EQ(KindOf(engine_.WriteMarker(kResumeMarker, 200)), Kind::kIoError);
