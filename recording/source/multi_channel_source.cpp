@@ -113,9 +113,8 @@ int64_t qtnCFileSource2Mc::SoundAhead() const {
   return *part_.sound_place - part_.sound_lead.Lasting();
 }
 
-// Stamps of sound that run behind where it runs by more than their unevenness come of a burst.
 int64_t qtnCFileSource2Mc::SoundEnd() const {
-  return SoundAhead() - *part_.sound_end > kStampJitterMs ? SoundAhead() : *part_.sound_end;
+  return part_.sound_lead.EndOf(*part_.sound_place, *part_.sound_end);
 }
 
 // A packet stamped within a lull of where the sound runs, on time or late, is placed by its

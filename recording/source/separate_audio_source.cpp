@@ -80,10 +80,9 @@ void qtnCFileSourceAudio::NoteClockRecord(int32_t clock_channel, sample_times_t 
 // main pass: packets that a host stamps in a bunch leave no gap before the next bunch.
 void qtnCFileSourceAudio::NoteMissingSound(audio_position_t clock) {
   int64_t place = clock_.origin->time + (clock.sequence - clock_.origin->sequence) * kAudioPacketMs;
-  const int64_t ahead = place - clock_.lead.Lasting();
   const int64_t stamped =
       clock_.anchor->time + (clock.sequence - clock_.anchor->sequence) * kAudioPacketMs;
-  const int64_t due = ahead - stamped > kStampJitterMs ? ahead : stamped;
+  const int64_t due = clock_.lead.EndOf(place, stamped);
   const int64_t late = clock.time - due;
   if (late > kLongestSoundLullMs && late <= kLongestSoundGapMs) {
     // To the nearest whole packet, as the silence of the main pass.

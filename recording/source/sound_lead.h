@@ -14,15 +14,26 @@
 #include <cstdint>
 #include <deque>
 
+#include "pipeline/pcm_format.h"
+
 namespace qTarnel {
 
 class sound_lead_t {
  public:
   static constexpr int64_t kWindowMs = 1000;
+  // Stamps of sound that lag where it runs by more than this come of a host that stamps it in
+  // bursts.
+  static constexpr int64_t kStampJitterMs = kAudioPacketMs;
 
   // A packet that begins `place` ms into the sound, stamped `time`.
   void Follow(int64_t place, int64_t time);
   int64_t Lasting() const { return leads_.empty() ? 0 : leads_.front().lead; }
+  // Where sound that runs to `place`, and by its stamps to `stamped`, ends on the meeting's clock:
+  // where it runs, when its stamps lag that by more than their unevenness, as after a burst.
+  int64_t EndOf(int64_t place, int64_t stamped) const {
+    const int64_t ahead = place - Lasting();
+    return ahead - stamped > kStampJitterMs ? ahead : stamped;
+  }
 
  private:
   struct lead_t {

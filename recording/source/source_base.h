@@ -20,8 +20,6 @@ inline constexpr int32_t kAllDone = 100;  // percent
 // is missing, and every file has silence in its place; unless it is longer than the other bound,
 // which is more likely a damaged time.
 inline constexpr int64_t kLongestSoundLullMs = 40;
-// Stamps of sound that lag where it runs by more than this come of a host that stamps it in bursts.
-inline constexpr int64_t kStampJitterMs = kAudioPacketMs;
 inline constexpr int64_t kLongestSoundGapMs = 3600 * kMsPerSecond;
 
 class source_base_t : public qtnCNodeBase, runable_if {
