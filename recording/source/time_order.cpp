@@ -184,9 +184,7 @@ time_order_t::followed_t time_order_t::Follow(int32_t channel, int64_t steady_ti
     clock.pending = {*step + time - first.time, first.sequence};
     const int64_t before = clock.offset;
     clock.offset += clock.pending->step;
-    if (clock.newest && Reorders(clock)) {
-      clock.before_step = {before, *clock.newest, time + clock.offset};
-    }
+    NoteBeforeStep(clock, before, time);
     MoveUnvouched(channel, clock.offset);
   }
   return followed;
@@ -228,11 +226,20 @@ bool time_order_t::IsNearerTheSound(int64_t held_at, int64_t step) const {
 void time_order_t::TakeStep(channel_clock_t& clock, int64_t time) {
   const int64_t before = clock.offset;
   clock.offset += steps_[clock.steps++];
-  if (clock.newest && Reorders(clock)) {
-    clock.before_step = {before, *clock.newest, time + clock.offset};
-  }
+  NoteBeforeStep(clock, before, time);
   clock.suspect.reset();
-  // It measures the next step from here.
+  RestartFollower(clock, time);
+}
+
+// Its pictures taken before the step may still come, after the first taken after it at `time`.
+void time_order_t::NoteBeforeStep(channel_clock_t& clock, int64_t offset_before, int64_t time) {
+  if (clock.newest && Reorders(clock)) {
+    clock.before_step = {offset_before, *clock.newest, time + clock.offset};
+  }
+}
+
+// It measures the next step from its own time `time`.
+void time_order_t::RestartFollower(channel_clock_t& clock, int64_t time) {
   clock.follower = clock_follower_t(kLeastStepMs);
   clock.follower.Follow(time);
 }
@@ -334,9 +341,7 @@ void time_order_t::TakeSuspectedStep(int32_t channel, channel_clock_t& clock, in
       record.is_before_step = true;
       continue;
     }
-    record.time += step;
-    const sample_times_t times = record.sample->GetTimes();
-    record.sample->SetTimes({times.time1 + step, times.time2});
+    MoveRecord(record, step);
     newest = std::max(newest, record.time);
     // Past the first picture after the step, all were taken after it.
     if (before && record.time > before->first_after) before.reset();
@@ -347,8 +352,7 @@ void time_order_t::TakeSuspectedStep(int32_t channel, channel_clock_t& clock, in
   ++clock.steps;
   if (clock.last_time) *clock.last_time += step;
   clock.newest = newest;
-  clock.follower = clock_follower_t(kLeastStepMs);
-  clock.follower.Follow(newest - clock.offset);
+  RestartFollower(clock, newest - clock.offset);
 }
 
 // The channel's first record after a step: the earliest that the reader did not vouch for, as the
@@ -385,11 +389,15 @@ void time_order_t::MoveHeld(int32_t channel, int64_t sequence, int64_t by) {
   std::deque<held_t>& queue = channels_[channel];
   for (held_t& record : queue) {
     if (record.sequence < sequence || record.is_before_step) continue;
-    record.time += by;
-    const sample_times_t times = record.sample->GetTimes();
-    record.sample->SetTimes({times.time1 + by, times.time2});
+    MoveRecord(record, by);
   }
   SetTurns(queue);
+}
+
+void time_order_t::MoveRecord(held_t& record, int64_t by) {
+  record.time += by;
+  const sample_times_t times = record.sample->GetTimes();
+  record.sample->SetTimes({times.time1 + by, times.time2});
 }
 
 void time_order_t::SetTurns(std::deque<held_t>& queue) {

@@ -149,6 +149,8 @@ class time_order_t : no_copy {
   bool IsOffItsPace(const channel_clock_t& clock, int64_t held_at) const;
   bool IsNearerTheSound(int64_t held_at, int64_t step) const;
   void TakeStep(channel_clock_t& clock, int64_t time);
+  static void NoteBeforeStep(channel_clock_t& clock, int64_t offset_before, int64_t time);
+  static void RestartFollower(channel_clock_t& clock, int64_t time);
   static bool Reorders(const channel_clock_t& clock);
   static bool IsTakenBeforeStep(channel_clock_t& clock, int64_t time);
   static bool IsBeforeStep(const before_step_t& before, int64_t time);
@@ -157,6 +159,7 @@ class time_order_t : no_copy {
   void TakeSuspectedStep(int32_t channel, channel_clock_t& clock, int64_t step);
   static void NoteNewest(channel_clock_t& clock, int64_t time);
   void MoveHeld(int32_t channel, int64_t sequence, int64_t by);
+  static void MoveRecord(held_t& record, int64_t by);
   first_after_step_t FirstAfterStep(int32_t channel, int64_t time);
   void MoveUnvouched(int32_t channel, int64_t offset);
   // The turns of a queue whose times were moved.
