@@ -71,9 +71,9 @@ uint32_t qtnCMediaRecordImpl::PushSample(qtnSampleInfo* sample) {
   if (sample == nullptr) return kNullRecord;
   const result_t result = Guarded([&] { return sample_path_.Push(*sample); });
   // The meeting's sound has told whether the clock was set back, and the mark of a step is queued.
-  if (has_waiting_events_ && IsMeetingSound(*sample)) {
+  if (waiting_events_.HasAny() && IsMeetingSound(*sample)) {
     const std::lock_guard lock(settings_lock_);
-    if (state_ == QTN_STATE_RUN) SetWaitingEvents();
+    if (state_ == QTN_STATE_RUN) waiting_events_.SetAll();
   }
   return result;
 }
@@ -190,7 +190,7 @@ result_t qtnCMediaRecordImpl::RepeatForNewPart(int64_t time) {
 
 void qtnCMediaRecordImpl::LeaveRunning(NodeState state) {
   const std::lock_guard lock(settings_lock_);
-  SetWaitingEvents();
+  waiting_events_.SetAll();
   state_ = state;
   sample_path_.Shut();
   if (state == QTN_STATE_STOP) param_cache_.Clear();
