@@ -184,7 +184,7 @@ result_t qtnCMediaRecordImpl::ResumeRun(qtnStartInfo& info) {
 result_t qtnCMediaRecordImpl::RepeatForNewPart(int64_t time) {
   const std::lock_guard lock(settings_lock_);
   const result_t result = layout_table_.StampAndSendTo(*node_, time);
-  RepushStickySamples(time);
+  RepushStickySamples(sticky_samples_, time);
   return result;
 }
 

@@ -63,14 +63,15 @@ class qtnCMediaRecordImpl final : public qtnIMediaRecord, no_copy {
   template <typename Record>
   result_t InvokeOrCacheParamCmd(uint32_t param_id, Record record);
   // Sets an event at once, or, stamped on a clock that may just have been set back, once the next
-  // mixed sound has told: so that the mark of the step comes before it in the event file.
+  // mixed sound has told: so that the mark of the step comes before it in the files.
+  bool WaitsForTheSound(int64_t time) const;
   template <typename Event>
   result_t SetInTurn(int64_t time, Event event);
   result_t SetFolder(const qtnPathInfo& path);
   result_t SetLayout(qtnChannelEntry& layout);
   result_t SetChannelTable(const qtnChannelTable& table);
   result_t SetStickySamples(const qtnSampleTable& table);
-  void RepushStickySamples(int64_t time);
+  void RepushStickySamples(sticky_samples_t& samples, int64_t time);
   result_t SetBackground(int32_t id, qtnBackSplashPic& picture);
   result_t SetVideoMask(const qtnVideoMaskInfo& mask);
   result_t SetUserInfo(const qtnUserInfo& user);

@@ -23,11 +23,14 @@ channel_key_t KeyOf(const Record& record) {
 }  // namespace
 
 // Events set after one that waits wait too, so that they keep their order.
+bool qtnCMediaRecordImpl::WaitsForTheSound(int64_t time) const {
+  return state_ == QTN_STATE_RUN && time > 0 &&
+         (!waiting_events_.IsEmpty() || sample_path_.IsBehindTheSound(time));
+}
+
 template <typename Event>
 result_t qtnCMediaRecordImpl::SetInTurn(int64_t time, Event event) {
-  const bool waits = state_ == QTN_STATE_RUN && time > 0 &&
-                     (!waiting_events_.IsEmpty() || sample_path_.IsBehindTheSound(time));
-  if (!waits) return event();
+  if (!WaitsForTheSound(time)) return event();
   waiting_events_.Add(std::move(event));
   return kOk;
 }
@@ -139,12 +142,19 @@ result_t qtnCMediaRecordImpl::SetStickySamples(const qtnSampleTable& table) {
   if (table.count < 1 || table.samples == nullptr) return Result(0x480, Kind::kBadArgument);
   const sticky_samples_t::assigned_t assigned = sticky_samples_.Assign(table);
   if (assigned.copied_any) ++facts_.sticky_tables;
-  RepushStickySamples(table.time);
+  if (!WaitsForTheSound(table.time)) {
+    RepushStickySamples(sticky_samples_, table.time);
+  } else {
+    // As they are now: a later table may come before these are pushed.
+    waiting_events_.Add([this, samples = sticky_samples_, time = table.time]() mutable {
+      RepushStickySamples(samples, time);
+    });
+  }
   return assigned.last_result;
 }
 
-void qtnCMediaRecordImpl::RepushStickySamples(int64_t time) {
-  for (qtnSampleInfo& sample : sticky_samples_.StampedAt(time)) sample_path_.Push(sample);
+void qtnCMediaRecordImpl::RepushStickySamples(sticky_samples_t& samples, int64_t time) {
+  for (qtnSampleInfo& sample : samples.StampedAt(time)) sample_path_.Push(sample);
 }
 
 result_t qtnCMediaRecordImpl::SetBackground(int32_t id, qtnBackSplashPic& picture) {

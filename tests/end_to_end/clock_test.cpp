@@ -118,6 +118,8 @@ struct clock_case_t {
   bool events_in_the_step = false;
   // In that 10 ms, Ann's background changes, her label is set and she turns translucent.
   bool overlays_in_the_step = false;
+  // Or Ann is on a backdrop, which changes then, as a sticky sample.
+  bool backdrop_in_the_step = false;
 };
 
 class HostClockSetBack : public testing::TestWithParam<clock_case_t> {};
@@ -127,6 +129,7 @@ TEST_P(HostClockSetBack, CostsNoFrameNorTheCaptionsPlace) {
   constexpr int32_t kAnn = ChannelOf(1);
   constexpr int32_t kBob = ChannelOf(2);
   constexpr int kBobsFirst = 512;
+  constexpr int32_t kBackdrop = ChannelOf(9);
   const std::vector<std::string> baseline = {"-profile:v", "baseline"};
   const std::vector<std::string>& options =
       test.with_b_frames ? kHighWithAPyramidOfThree : baseline;
@@ -164,13 +167,36 @@ TEST_P(HostClockSetBack, CostsNoFrameNorTheCaptionsPlace) {
                 qtnVideoMaskInfo{.picture = mask.data(),
                                  .picture_length = static_cast<int32_t>(mask.size())});
   }
+  // Ann on the top middle of a backdrop, as a sub-layout puts her.
+  const auto set_backdrop = [&](uint32_t rgb) {
+    std::string bitmap = ColourBitmap({192, 108}, rgb);
+    routed_side_info_t side = {.size = sizeof(side),
+                               .kind = QTN_ROUTED_BACKDROP,
+                               .channel = kBackdrop,
+                               .area = {0, 0, 1920, 1080}};
+    qtnSampleInfo sample = {.data = bitmap.data(),
+                            .length = static_cast<int32_t>(bitmap.size()),
+                            .type = QTN_MEDIA_ROUTED_AVATAR,
+                            .side_info = &side,
+                            .side_length = sizeof(side)};
+    meeting.Set(QTN_RECORD_SET_STICKY_SAMPLES, qtnSampleTable{.count = 1, .samples = &sample});
+  };
   if (test.events_in_the_step) {
     meeting.AddCamera(kBob, NumberedClip(static_cast<int>(test.length / kFrameMs), kBobsFirst));
   }
-  meeting.Show(test.as_screen ? QTN_LAYOUT_SHARE : QTN_LAYOUT_SPEAKER,
-               {test.as_screen ? ShareTile(kAnn) : CameraTile(kAnn)});
+  if (test.backdrop_in_the_step) {
+    constexpr int32_t kQuarter = QTN_WHOLE_CONTAINER / 4;
+    set_backdrop(kYellow);
+    meeting.Show(QTN_LAYOUT_SHARE, {ShareTile(kBackdrop, QTN_TILE_CONTAINER, {0, 0, 1920, 1080}),
+                                    CameraTile(kAnn, QTN_TILE_SUB_TILE | QTN_TILE_WIDESCREEN,
+                                               {kQuarter, 0, 2 * kQuarter, 2 * kQuarter})});
+  } else {
+    meeting.Show(test.as_screen ? QTN_LAYOUT_SHARE : QTN_LAYOUT_SPEAKER,
+                 {test.as_screen ? ShareTile(kAnn) : CameraTile(kAnn)});
+  }
 
-  const bool in_the_step = test.events_in_the_step || test.overlays_in_the_step;
+  const bool in_the_step =
+      test.events_in_the_step || test.overlays_in_the_step || test.backdrop_in_the_step;
   const int64_t caption_at = test.step_at + (in_the_step ? 0 : test.caption_after);
   std::vector<std::pair<int64_t, std::function<void()>>> script;
   for (int n = 1; n <= test.steps; ++n) {
@@ -178,7 +204,8 @@ TEST_P(HostClockSetBack, CostsNoFrameNorTheCaptionsPlace) {
                         [&, n] { meeting.SetClockOffset(-n * test.step_ms); });
   }
   script.emplace_back(caption_at, [&] {
-    if (test.events_in_the_step || test.overlays_in_the_step) meeting.PushDueFrames();
+    if (in_the_step) meeting.PushDueFrames();
+    if (test.backdrop_in_the_step) set_backdrop(kCyan);
     if (test.events_in_the_step) meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kBob)});
     if (test.overlays_in_the_step) {
       set_background(kCyan);
@@ -220,9 +247,13 @@ TEST_P(HostClockSetBack, CostsNoFrameNorTheCaptionsPlace) {
     }
   }
   const extent_t size = frames[0].size;
-  const rect_t tile = test.overlays_in_the_step
-                          ? rect_t{size.width / 4, size.height / 4, size.width / 2, size.height / 2}
-                          : RectOf(size);
+  rect_t tile = RectOf(size);
+  if (test.overlays_in_the_step)
+    tile = {size.width / 4, size.height / 4, size.width / 2, size.height / 2};
+  if (test.backdrop_in_the_step) tile = {size.width / 4, 0, size.width / 2, size.height / 2};
+  if (test.backdrop_in_the_step) {
+    EXPECT_NEAR(FirstShownAt(frames, {8, 8}, kCyan), test.step_at, kFrameMs);
+  }
   if (test.overlays_in_the_step) {
     EXPECT_NEAR(FirstShownAt(frames, {8, 8}, kCyan), test.step_at, kFrameMs);
     EXPECT_NEAR(FirstShownAt(frames, {tile.x + 60, tile.y + tile.height - 14}, kPink), test.step_at,
@@ -280,7 +311,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The mark of the step comes before the events stamped after it.
         clock_case_t{.name = "TwoWithEventsInTheStep", .step_ms = 2000, .events_in_the_step = true},
         clock_case_t{
-            .name = "TwoWithOverlaysInTheStep", .step_ms = 2000, .overlays_in_the_step = true}),
+            .name = "TwoWithOverlaysInTheStep", .step_ms = 2000, .overlays_in_the_step = true},
+        clock_case_t{
+            .name = "TwoWithABackdropInTheStep", .step_ms = 2000, .backdrop_in_the_step = true}),
     [](const testing::TestParamInfo<clock_case_t>& row) { return row.param.name; });
 
 class CameraAhead : public testing::TestWithParam<int64_t> {};
