@@ -107,6 +107,8 @@ result_t qtnCMediaRecordImpl::StartRun(const qtnStartInfo& info) {
 
 result_t qtnCMediaRecordImpl::TakeStartSettings(uint32_t flags) {
   const std::lock_guard lock(settings_lock_);
+  // Into open files, a Start begins a new part: they belong to the one before.
+  waiting_events_.SetAll();
   facts_.start_flags = flags;
   if (folder_settings_.output_folder.empty()) return Result(0xA6, Kind::kBadPath);
   if (!files_open_) run_folder_ = folder_settings_;

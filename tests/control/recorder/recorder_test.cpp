@@ -294,7 +294,7 @@ TEST_F(Recorder, EventsAreExactToTheWord) {
 
 // The host's clock is set back by a second, and events are set before the sound that shows it:
 // each waits for that sound, which writes the mark of the step first. One merely late keeps its
-// time, and a Pause sets what still waits.
+// time, and a Start or a Pause sets what still waits.
 TEST_F(Recorder, EventsStampedBehindTheSoundFollowTheMarkOfAClockStep) {
   std::string bitmap = "BM";
   Start(1000);
@@ -309,7 +309,10 @@ TEST_F(Recorder, EventsStampedBehindTheSoundFollowTheMarkOfAClockStep) {
   Set(QTN_RECORD_SET_CTRL_INFO, qtnCtrlInfo{900, 2});
   PushAudio(1020);
   Set(QTN_RECORD_SET_CTRL_INFO, qtnCtrlInfo{910, 3});
-  Pause(1030);
+  Start(1030);
+  PushAudio(1040);
+  Set(QTN_RECORD_SET_CTRL_INFO, qtnCtrlInfo{930, 4});
+  Pause(1050);
   Stop();
 
   std::vector<std::string> events;
@@ -328,6 +331,7 @@ TEST_F(Recorder, EventsStampedBehindTheSoundFollowTheMarkOfAClockStep) {
   }
   EXPECT_LT(place("0x1008 900"), place("0x1008 910"));
   EXPECT_LT(place("0x1008 910"), place("0x1003 1030"));
+  EXPECT_LT(place("0x1008 930"), place("0x1003 1050"));
 }
 
 TEST_F(Recorder, AResumeRepeatsTheLayoutsAndTheStickySamples) {
