@@ -52,6 +52,9 @@ class qtnCMediaRecordImpl final : public qtnIMediaRecord, no_copy {
   result_t RepeatForNewPart(int64_t time);
   void LeaveRunning(NodeState state);
 
+  // A still picture stamped behind the sound waits for it, as events do.
+  result_t PushInTurn(qtnSampleInfo& sample);
+
   result_t ReportToHost();
   // Keeps the report in `sent_`, where the host may read it until the next one.
   void KeepReport(const health_t& health, const recorder_facts_t& facts);

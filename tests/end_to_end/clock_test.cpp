@@ -118,8 +118,9 @@ struct clock_case_t {
   bool events_in_the_step = false;
   // In that 10 ms, Ann's background changes, her label is set and she turns translucent.
   bool overlays_in_the_step = false;
-  // Or Ann is on a backdrop, which changes then, as a sticky sample.
+  // Or Ann is on a backdrop, which changes then, as a sticky sample or pushed as a picture.
   bool backdrop_in_the_step = false;
+  bool backdrop_pushed = false;
 };
 
 class HostClockSetBack : public testing::TestWithParam<clock_case_t> {};
@@ -179,7 +180,11 @@ TEST_P(HostClockSetBack, CostsNoFrameNorTheCaptionsPlace) {
                             .type = QTN_MEDIA_ROUTED_AVATAR,
                             .side_info = &side,
                             .side_length = sizeof(side)};
-    meeting.Set(QTN_RECORD_SET_STICKY_SAMPLES, qtnSampleTable{.count = 1, .samples = &sample});
+    if (test.backdrop_pushed) {
+      meeting.Push(QTN_MEDIA_ROUTED_AVATAR, TextBytes(bitmap), BytesOf(side));
+    } else {
+      meeting.Set(QTN_RECORD_SET_STICKY_SAMPLES, qtnSampleTable{.count = 1, .samples = &sample});
+    }
   };
   if (test.events_in_the_step) {
     meeting.AddCamera(kBob, NumberedClip(static_cast<int>(test.length / kFrameMs), kBobsFirst));
@@ -313,7 +318,11 @@ INSTANTIATE_TEST_SUITE_P(
         clock_case_t{
             .name = "TwoWithOverlaysInTheStep", .step_ms = 2000, .overlays_in_the_step = true},
         clock_case_t{
-            .name = "TwoWithABackdropInTheStep", .step_ms = 2000, .backdrop_in_the_step = true}),
+            .name = "TwoWithABackdropInTheStep", .step_ms = 2000, .backdrop_in_the_step = true},
+        clock_case_t{.name = "TwoWithABackdropPushedInTheStep",
+                     .step_ms = 2000,
+                     .backdrop_in_the_step = true,
+                     .backdrop_pushed = true}),
     [](const testing::TestParamInfo<clock_case_t>& row) { return row.param.name; });
 
 class CameraAhead : public testing::TestWithParam<int64_t> {};
