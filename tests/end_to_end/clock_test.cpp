@@ -253,14 +253,15 @@ TEST_P(HostClockSetBack, CostsNoFrameNorTheCaptionsPlace) {
   }
   const extent_t size = frames[0].size;
   rect_t tile = RectOf(size);
-  if (test.overlays_in_the_step)
+  if (test.overlays_in_the_step) {
     tile = {size.width / 4, size.height / 4, size.width / 2, size.height / 2};
+  }
   if (test.backdrop_in_the_step) tile = {size.width / 4, 0, size.width / 2, size.height / 2};
-  if (test.backdrop_in_the_step) {
+  // Ann's background, or the backdrop, changes with the step.
+  if (test.overlays_in_the_step || test.backdrop_in_the_step) {
     EXPECT_NEAR(FirstShownAt(frames, {8, 8}, kCyan), test.step_at, kFrameMs);
   }
   if (test.overlays_in_the_step) {
-    EXPECT_NEAR(FirstShownAt(frames, {8, 8}, kCyan), test.step_at, kFrameMs);
     EXPECT_NEAR(FirstShownAt(frames, {tile.x + 60, tile.y + tile.height - 14}, kPink), test.step_at,
                 kFrameMs);
     const point_t corner = {tile.x + 10, tile.y + 10};
