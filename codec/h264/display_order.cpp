@@ -128,9 +128,17 @@ size_t display_order_t::Lag() const {
   return depth_;
 }
 
-std::optional<int64_t> display_order_t::NextTime() const {
-  if (times_.empty()) return std::nullopt;
-  const size_t lag = Lag();
+// The least lag, from the stream's own up to the one in force, that lets the next picture leave
+// after the last one.
+size_t display_order_t::LagInForce() const {
+  const size_t wanted = Lag();
+  for (size_t lag = wanted; lag < lag_; ++lag) {
+    if (!shown_time_ || TimeAt(lag) > *shown_time_) return lag;
+  }
+  return std::max(wanted, lag_);
+}
+
+int64_t display_order_t::TimeAt(size_t lag) const {
   if (lag < times_.size()) return times_[lag];
   // Those that would follow have not come, or never will: they would have come at the usual pace.
   // A caller that lets out pictures up to half a step ahead has not seen the packets of those
@@ -140,9 +148,16 @@ std::optional<int64_t> display_order_t::NextTime() const {
   return SaturatedSum(times_.back(), SaturatedSum(ahead, time_step_ / 2));
 }
 
+std::optional<int64_t> display_order_t::NextTime() const {
+  if (times_.empty()) return std::nullopt;
+  return TimeAt(LagInForce());
+}
+
 const image_t* display_order_t::TakeDue(int64_t until) {
   const image_t* newest = nullptr;
   while (ready_ > 0 && *NextTime() <= until) {
+    lag_ = LagInForce();
+    shown_time_ = TimeAt(lag_);
     if (shown_ && shown_->borrowed == nullptr) spare_.push_back(std::move(shown_->copy));
     shown_ = std::move(pictures_.front());
     pictures_.pop_front();

@@ -63,6 +63,8 @@ class display_order_t {
   uint32_t DepthOf(const picture_place_t& place) const;
   bool AreTimesTaken() const { return times_rise_ && times_are_vouched_; }
   size_t Lag() const;
+  size_t LagInForce() const;
+  int64_t TimeAt(size_t lag) const;
 
   std::deque<waiting_t> pictures_;  // in display order
   size_t ready_ = 0;                // from the front
@@ -72,8 +74,15 @@ class display_order_t {
   int64_t time_step_ = 0;
   std::optional<int64_t> last_time_;
   uint32_t sequence_ = 0;
-  // The last picture given out, which lives for the caller, and where it stood.
+  // The last picture given out, which lives for the caller, where it stood, and the time it left
+  // with.
   std::optional<waiting_t> shown_;
+  std::optional<int64_t> shown_time_;
+  // The lag that the last picture left with. Where the stream comes to need less, as where an
+  // encoder starts again without B-frames, the pictures that still wait were put off by the lag in
+  // force: with less, they would crowd into one frame behind the last one shown. So it falls only
+  // as far as the packets' times leave room.
+  size_t lag_ = 0;
   // The picture that follows the last ready one by the stream's smallest step of the order count
   // needs no wait. So does the stream's first picture; the key frames after it may have pictures
   // that go before them.

@@ -175,6 +175,38 @@ TEST(DisplayOrderTimes, RiseWithThePicturesThoughTheyWereStampedInDecodingOrder)
   EXPECT_EQ(order.Count(), 0u);
 }
 
+// I0 P3 B1 B2, then an encoder that starts again without B-frames: I0 P1 P2, stamped one a packet.
+// The pictures still held at its key frame leave one time apart, as those before them did, and the
+// new stream's keep the lag that they had rather than crowd into one time.
+TEST(DisplayOrderTimes, PicturesHeldWhenAStreamStopsReorderingLeaveOneTimeApart) {
+  struct packet_t {
+    int64_t count;
+    bool key = false;
+    uint32_t depth = 1;
+  };
+  qpk::display_order_t order;
+  qpk::image_buffer_t decoded;
+  const qpk::image_t& image = decoded.Reshape(kSize, QPK_FORMAT_I420);
+  std::vector<std::pair<int64_t, int64_t>> left;  // count and time
+  int64_t time = 0;
+  for (const packet_t& packet : std::vector<packet_t>{
+           {0, true}, {6}, {2}, {4}, {0, true, 0}, {2, false, 0}, {4, false, 0}}) {
+    qpk::FillPlane(image.planes[0], static_cast<uint8_t>(packet.count));
+    const qpk::picture_place_t place = {
+        .order = packet.count, .starts_sequence = packet.key, .reorder_depth = packet.depth};
+    ASSERT_EQ(order.Add(image, place, time).code, QPK_OK);
+    for (const qpk::image_t* picture = order.TakeDue(time); picture != nullptr;
+         picture = order.TakeDue(time)) {
+      left.emplace_back(picture->planes[0].data[0], time);
+    }
+    order.Settle();
+    ++time;
+  }
+  EXPECT_THAT(left, testing::ElementsAre(std::pair{0, 0}, std::pair{2, 2}, std::pair{4, 3},
+                                         std::pair{6, 4}, std::pair{0, 5}, std::pair{2, 6}));
+  EXPECT_EQ(order.Count(), 1u);
+}
+
 // I0 P3 B1: stamped when taken, and in decoding order.
 TEST(DisplayOrderTimes, PicturesTakenBeforeAllThatIsGivenNeedNotWaitForTheirDepth) {
   for (const bool stamped_when_taken : {true, false}) {

@@ -172,6 +172,8 @@ struct decoding_order_case_t {
   // if there is one.
   bool pause;
   int64_t tail_ms;  // how much longer the meeting goes on than the camera
+  // The second round's, where an encoder starts again with other settings on the same channel.
+  std::vector<std::string> then_options = {};
 };
 
 std::ostream& operator<<(std::ostream& out, const decoding_order_case_t& stream) {
@@ -179,16 +181,19 @@ std::ostream& operator<<(std::ostream& out, const decoding_order_case_t& stream)
 }
 
 constexpr int kRounds = 2;
+const std::vector<std::string> kBaseline = {"-profile:v", "baseline"};
 
 // The pictures that a converted meeting shows, from the first on, each with the frames that show
 // it.
-std::vector<run_t> PushedInDecodingOrder(const clip_t& clip, const decoding_order_case_t& camera) {
+std::vector<run_t> PushedInDecodingOrder(const clip_t& first, const decoding_order_case_t& camera) {
   test_meeting_t meeting;
   meeting.Start();
   meeting.AddChannel(kAnn, QTN_MEDIA_H264);
   meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
   for (int round = 0; round < kRounds; ++round) {
     if (round > 0 && camera.pause) meeting.Pause(kPauseMs);
+    const bool restarted = round > 0 && !camera.then_options.empty();
+    const clip_t& clip = restarted ? LumaClip(camera.then_options) : first;
     for (const access_unit_t& unit : clip.frames) {
       video_side_info_t side = {.channel = kAnn};
       side.width = clip.size.width;
@@ -227,8 +232,7 @@ class StampedInDecodingOrder : public testing::TestWithParam<decoding_order_case
 // the end, its last pictures get frames of their own.
 TEST_P(StampedInDecodingOrder, EveryPictureShowsOnceInOrderAtMostTheDepthLate) {
   constexpr size_t kDepth = 2;
-  const std::vector<run_t> due =
-      PushedInDecodingOrder(LumaClip({"-profile:v", "baseline"}), GetParam());
+  const std::vector<run_t> due = PushedInDecodingOrder(LumaClip(kBaseline), GetParam());
   const std::vector<run_t> shown = PushedInDecodingOrder(LumaClip(GetParam().options), GetParam());
 
   std::vector<int> pushed;
@@ -258,7 +262,16 @@ INSTANTIATE_TEST_SUITE_P(
                     decoding_order_case_t{"MainWithTwoBFramesStoppingBeforeTheMeeting",
                                           kMainWithTwoBFrames, false, 4 * kFrameMs},
                     decoding_order_case_t{"HighWithAPyramidOfThreeAroundAPause",
-                                          kHighWithAPyramidOfThree, true, 0}),
+                                          kHighWithAPyramidOfThree, true, 0},
+                    // The pictures still held when B-frames end are shown, and the stream after
+                    // them keeps their lag rather than lose them.
+                    decoding_order_case_t{"HighWithAPyramidOfThreeThenBaseline",
+                                          kHighWithAPyramidOfThree, false, 0, kBaseline},
+                    decoding_order_case_t{"HighWithAPyramidOfThreeThenHighWithoutBFrames",
+                                          kHighWithAPyramidOfThree,
+                                          false,
+                                          0,
+                                          {"-profile:v", "high", "-bf", "0"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A packet that a host sends twice brings its picture again after later ones have been shown.
