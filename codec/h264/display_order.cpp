@@ -31,15 +31,18 @@ status_t display_order_t::Add(const image_t& picture, const picture_place_t& pla
         (!shown_ && pictures_.empty()) || (place.depth_is_stated && overtaken_ == 0);
     ++sequence_;
     Flush();
+    stopped_ = false;
     next_order_ = goes_first ? std::optional(place.order) : std::nullopt;
   }
-  if (shown_ && !shown_->ComesBefore(sequence_, place.order)) {
+  const bool late = shown_ && !shown_->ComesBefore(sequence_, place.order);
+  if (late && !stopped_) {
     // Whatever the times say, they do not say which pictures may leave.
     times_rise_ = false;
     // It would have gone before the one shown, and all that wait.
     NoteReordering(pictures_.size() + 1);
     return {QPK_ERROR_DAMAGED, "a picture came after its turn to be shown"};
   }
+  stopped_ = late;
   const auto at = std::ranges::find_if(pictures_, [&](const waiting_t& waiting) {
     return !waiting.ComesBefore(sequence_, place.order);
   });
@@ -71,7 +74,11 @@ status_t display_order_t::Add(const image_t& picture, const picture_place_t& pla
 // Its neighbours in display order must not have been taken later before it, or earlier after it.
 // One that it goes before, though decoded earlier, vouches for the times if it was taken later.
 void display_order_t::NoteTime(std::deque<waiting_t>::const_iterator at, int64_t time) {
-  if (last_time_ && time > *last_time_) time_step_ = time - *last_time_;
+  if (last_time_ && time > *last_time_) {
+    time_step_ = time - *last_time_;
+    recent_steps_.push_back(time_step_);
+    if (recent_steps_.size() > kRecentSteps) recent_steps_.pop_front();
+  }
   last_time_ = time;
   const waiting_t* before = at != pictures_.begin() ? &at[-1] : shown_ ? &*shown_ : nullptr;
   if (before != nullptr && before->sequence == sequence_ && before->time > time)
@@ -95,11 +102,25 @@ uint32_t display_order_t::DepthOf(const picture_place_t& place) const {
   return static_cast<uint32_t>(std::min<size_t>(place.reorder_depth, seen));
 }
 
-// A picture that goes before them was taken earlier, and is here.
+// A picture that goes before them was taken earlier, and is here. Where the times rise with the
+// packets instead, they say when the packets that would let out the first that waits were due.
 void display_order_t::HaveAllBefore(int64_t time) {
   while (AreTimesTaken() && ready_ < pictures_.size() && pictures_[ready_].time <= time) {
     MakeReady();
   }
+  if (AreTimesTaken() || !HasStoppedBefore(time)) return;
+  Flush();
+  stopped_ = true;
+}
+
+// Nothing has come for twice as long as the longest wait between two packets of late, though a
+// picture waits for what comes next: the stream has stopped, as after a P-frame whose B-frames
+// never came, and what waits leaves at the pace of the pictures before. A host that sends in
+// bursts waits long between them, and a picture that waits for the next burst still waits.
+bool display_order_t::HasStoppedBefore(int64_t time) const {
+  if (ready_ == pictures_.size() || !last_time_ || recent_steps_.empty()) return false;
+  const int64_t longest = *std::ranges::max_element(recent_steps_);
+  return time > SaturatedSum(*last_time_, SaturatedProduct(2, longest));
 }
 
 void display_order_t::MakeReady() {
