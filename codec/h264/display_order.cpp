@@ -8,6 +8,9 @@
 namespace qpk {
 namespace {
 
+// A stream that has sent nothing for this many of its longest recent steps has stopped.
+constexpr int64_t kStepsOfSilenceThatStop = 2;
+
 int64_t SaturatedSum(int64_t a, int64_t b) {
   int64_t sum = 0;
   if (!__builtin_add_overflow(a, b, &sum)) return sum;
@@ -120,7 +123,7 @@ void display_order_t::HaveAllBefore(int64_t time) {
 bool display_order_t::HasStoppedBefore(int64_t time) const {
   if (ready_ == pictures_.size() || !last_time_ || recent_steps_.empty()) return false;
   const int64_t longest = *std::ranges::max_element(recent_steps_);
-  return time > SaturatedSum(*last_time_, SaturatedProduct(2, longest));
+  return time > SaturatedSum(*last_time_, SaturatedProduct(kStepsOfSilenceThatStop, longest));
 }
 
 void display_order_t::MakeReady() {
