@@ -8,6 +8,9 @@
 namespace qpk {
 namespace {
 
+// A stream that has sent nothing for this many of its longest recent steps has stopped.
+constexpr int64_t kStepsOfSilenceThatStop = 2;
+
 int64_t SaturatedSum(int64_t a, int64_t b) {
   int64_t sum = 0;
   if (!__builtin_add_overflow(a, b, &sum)) return sum;
@@ -31,15 +34,18 @@ status_t display_order_t::Add(const image_t& picture, const picture_place_t& pla
         (!shown_ && pictures_.empty()) || (place.depth_is_stated && overtaken_ == 0);
     ++sequence_;
     Flush();
+    stopped_ = false;
     next_order_ = goes_first ? std::optional(place.order) : std::nullopt;
   }
-  if (shown_ && !shown_->ComesBefore(sequence_, place.order)) {
+  const bool late = shown_ && !shown_->ComesBefore(sequence_, place.order);
+  if (late && !stopped_) {
     // Whatever the times say, they do not say which pictures may leave.
     times_rise_ = false;
     // It would have gone before the one shown, and all that wait.
     NoteReordering(pictures_.size() + 1);
     return {QPK_ERROR_DAMAGED, "a picture came after its turn to be shown"};
   }
+  stopped_ = late;
   const auto at = std::ranges::find_if(pictures_, [&](const waiting_t& waiting) {
     return !waiting.ComesBefore(sequence_, place.order);
   });
@@ -71,7 +77,11 @@ status_t display_order_t::Add(const image_t& picture, const picture_place_t& pla
 // Its neighbours in display order must not have been taken later before it, or earlier after it.
 // One that it goes before, though decoded earlier, vouches for the times if it was taken later.
 void display_order_t::NoteTime(std::deque<waiting_t>::const_iterator at, int64_t time) {
-  if (last_time_ && time > *last_time_) time_step_ = time - *last_time_;
+  if (last_time_ && time > *last_time_) {
+    time_step_ = time - *last_time_;
+    recent_steps_.push_back(time_step_);
+    if (recent_steps_.size() > kRecentSteps) recent_steps_.pop_front();
+  }
   last_time_ = time;
   const waiting_t* before = at != pictures_.begin() ? &at[-1] : shown_ ? &*shown_ : nullptr;
   if (before != nullptr && before->sequence == sequence_ && before->time > time)
@@ -95,11 +105,25 @@ uint32_t display_order_t::DepthOf(const picture_place_t& place) const {
   return static_cast<uint32_t>(std::min<size_t>(place.reorder_depth, seen));
 }
 
-// A picture that goes before them was taken earlier, and is here.
+// A picture that goes before them was taken earlier, and is here. Where the times rise with the
+// packets instead, they say when the packets that would let out the first that waits were due.
 void display_order_t::HaveAllBefore(int64_t time) {
   while (AreTimesTaken() && ready_ < pictures_.size() && pictures_[ready_].time <= time) {
     MakeReady();
   }
+  if (AreTimesTaken() || !HasStoppedBefore(time)) return;
+  Flush();
+  stopped_ = true;
+}
+
+// Nothing has come for twice as long as the longest wait between two packets of late, though a
+// picture waits for what comes next: the stream has stopped, as after a P-frame whose B-frames
+// never came, and what waits leaves at the pace of the pictures before. A host that sends in
+// bursts waits long between them, and a picture that waits for the next burst still waits.
+bool display_order_t::HasStoppedBefore(int64_t time) const {
+  if (ready_ == pictures_.size() || !last_time_ || recent_steps_.empty()) return false;
+  const int64_t longest = *std::ranges::max_element(recent_steps_);
+  return time > SaturatedSum(*last_time_, SaturatedProduct(kStepsOfSilenceThatStop, longest));
 }
 
 void display_order_t::MakeReady() {
@@ -128,9 +152,17 @@ size_t display_order_t::Lag() const {
   return depth_;
 }
 
-std::optional<int64_t> display_order_t::NextTime() const {
-  if (times_.empty()) return std::nullopt;
-  const size_t lag = Lag();
+// The least lag, from the stream's own up to the one in force, that lets the next picture leave
+// after the last one.
+size_t display_order_t::LagInForce() const {
+  const size_t wanted = Lag();
+  for (size_t lag = wanted; lag < lag_; ++lag) {
+    if (!shown_time_ || TimeAt(lag) > *shown_time_) return lag;
+  }
+  return std::max(wanted, lag_);
+}
+
+int64_t display_order_t::TimeAt(size_t lag) const {
   if (lag < times_.size()) return times_[lag];
   // Those that would follow have not come, or never will: they would have come at the usual pace.
   // A caller that lets out pictures up to half a step ahead has not seen the packets of those
@@ -140,9 +172,16 @@ std::optional<int64_t> display_order_t::NextTime() const {
   return SaturatedSum(times_.back(), SaturatedSum(ahead, time_step_ / 2));
 }
 
+std::optional<int64_t> display_order_t::NextTime() const {
+  if (times_.empty()) return std::nullopt;
+  return TimeAt(LagInForce());
+}
+
 const image_t* display_order_t::TakeDue(int64_t until) {
   const image_t* newest = nullptr;
   while (ready_ > 0 && *NextTime() <= until) {
+    lag_ = LagInForce();
+    shown_time_ = TimeAt(lag_);
     if (shown_ && shown_->borrowed == nullptr) spare_.push_back(std::move(shown_->copy));
     shown_ = std::move(pictures_.front());
     pictures_.pop_front();

@@ -35,7 +35,8 @@ class display_order_t {
   void Settle();
   // Nothing comes before what waits now.
   void Flush() { ready_ = pictures_.size(); }
-  // Every packet of a time before this one has been added.
+  // Every packet of a time before this one has been added. Where the stream has sent none of the
+  // packets that would let out what waits by then, at its pace, it has stopped, and that leaves.
   void HaveAllBefore(int64_t time);
 
   size_t Count() const { return pictures_.size(); }
@@ -63,6 +64,9 @@ class display_order_t {
   uint32_t DepthOf(const picture_place_t& place) const;
   bool AreTimesTaken() const { return times_rise_ && times_are_vouched_; }
   size_t Lag() const;
+  size_t LagInForce() const;
+  bool HasStoppedBefore(int64_t time) const;
+  int64_t TimeAt(size_t lag) const;
 
   std::deque<waiting_t> pictures_;  // in display order
   size_t ready_ = 0;                // from the front
@@ -70,10 +74,20 @@ class display_order_t {
   // Between the last two packets whose times rose: how far apart pictures leave where the times
   // that wait run out.
   int64_t time_step_ = 0;
+  // The latest of those steps, to tell a stream that stopped from one that waits between bursts.
+  static constexpr size_t kRecentSteps = 25;
+  std::deque<int64_t> recent_steps_;
   std::optional<int64_t> last_time_;
   uint32_t sequence_ = 0;
-  // The last picture given out, which lives for the caller, and where it stood.
+  // The last picture given out, which lives for the caller, where it stood, and the time it left
+  // with.
   std::optional<waiting_t> shown_;
+  std::optional<int64_t> shown_time_;
+  // The lag that the last picture left with. Where the stream comes to need less, as where an
+  // encoder starts again without B-frames, the pictures that still wait were put off by the lag in
+  // force: with less, they would crowd into one frame behind the last one shown. So it falls only
+  // as far as the packets' times leave room.
+  size_t lag_ = 0;
   // The picture that follows the last ready one by the stream's smallest step of the order count
   // needs no wait. So does the stream's first picture; the key frames after it may have pictures
   // that go before them.
@@ -89,6 +103,10 @@ class display_order_t {
   // whether that is the stream's own word.
   uint32_t depth_ = 0;
   bool depth_is_stated_ = true;
+  // What waited was let out because the stream had stopped. If it sends after all, the pictures
+  // that would have gone before those have missed their turn through no fault of its own: they
+  // take their places among those that wait, until one comes in its turn.
+  bool stopped_ = false;
   std::vector<image_buffer_t> spare_;
 };
 

@@ -76,7 +76,9 @@ struct qpkShowRequest {
   // The caller has given every packet of an earlier time. Once a picture of a stream has gone
   // before one decoded earlier and was stamped earlier, and so long as its times rise with its
   // pictures, they are the times that the pictures were taken, and the pictures taken up to this
-  // time need wait for nothing more: one that goes before them was taken earlier.
+  // time need wait for nothing more: one that goes before them was taken earlier. Where its times
+  // rise with its packets instead, a stream that has sent nothing by then for twice the longest
+  // wait between two of its last packets has stopped, and what it holds back leaves.
   int64_t all_given_before = INT64_MIN;
 };
 static_assert(sizeof(qpkShowRequest) == 24 && offsetof(qpkShowRequest, all_given_before) == 16);

@@ -175,6 +175,73 @@ TEST(DisplayOrderTimes, RiseWithThePicturesThoughTheyWereStampedInDecodingOrder)
   EXPECT_EQ(order.Count(), 0u);
 }
 
+// I0 P3 B1 B2, then an encoder that starts again without B-frames: I0 P1 P2, stamped one a packet.
+// The pictures still held at its key frame leave one time apart, as those before them did, and the
+// new stream's keep the lag that they had rather than crowd into one time.
+TEST(DisplayOrderTimes, PicturesHeldWhenAStreamStopsReorderingLeaveOneTimeApart) {
+  struct packet_t {
+    int64_t count;
+    bool key = false;
+    uint32_t depth = 1;
+  };
+  qpk::display_order_t order;
+  qpk::image_buffer_t decoded;
+  const qpk::image_t& image = decoded.Reshape(kSize, QPK_FORMAT_I420);
+  std::vector<std::pair<int64_t, int64_t>> left;  // count and time
+  int64_t time = 0;
+  for (const packet_t& packet : std::vector<packet_t>{
+           {0, true}, {6}, {2}, {4}, {0, true, 0}, {2, false, 0}, {4, false, 0}}) {
+    qpk::FillPlane(image.planes[0], static_cast<uint8_t>(packet.count));
+    const qpk::picture_place_t place = {
+        .order = packet.count, .starts_sequence = packet.key, .reorder_depth = packet.depth};
+    ASSERT_EQ(order.Add(image, place, time).code, QPK_OK);
+    for (const qpk::image_t* picture = order.TakeDue(time); picture != nullptr;
+         picture = order.TakeDue(time)) {
+      left.emplace_back(picture->planes[0].data[0], time);
+    }
+    order.Settle();
+    ++time;
+  }
+  EXPECT_THAT(left, testing::ElementsAre(std::pair{0, 0}, std::pair{2, 2}, std::pair{4, 3},
+                                         std::pair{6, 4}, std::pair{0, 5}, std::pair{2, 6}));
+  EXPECT_EQ(order.Count(), 1u);
+}
+
+// I0 P3 B1 B2 P6, one a packet, and then nothing: once nothing has come for twice as long as ever
+// between two packets, P6 follows B2 one time later, as the pictures before it did. B4 B5 P9 come
+// after all: B4 and B5 have missed their turn, but are shown in their order.
+TEST(DisplayOrderTimes, AStreamThatStopsLetsOutWhatWaitsAtItsPaceAndMayGoOnAfterAll) {
+  qpk::display_order_t order;
+  qpk::image_buffer_t decoded;
+  const qpk::image_t& image = decoded.Reshape(kSize, QPK_FORMAT_I420);
+  std::vector<std::pair<int64_t, int64_t>> left;  // count and time
+  const auto take = [&](int64_t until) {
+    for (const qpk::image_t* picture = order.TakeDue(until); picture != nullptr;
+         picture = order.TakeDue(until)) {
+      left.emplace_back(picture->planes[0].data[0], until);
+    }
+    order.Settle();
+  };
+  const auto add = [&](int64_t count, int64_t time) {
+    qpk::FillPlane(image.planes[0], static_cast<uint8_t>(count));
+    const qpk::picture_place_t place = {
+        .order = count, .starts_sequence = count == 0, .reorder_depth = 1};
+    EXPECT_EQ(order.Add(image, place, time).code, QPK_OK) << count;
+    take(time);
+  };
+  int64_t time = 0;
+  for (const int64_t count : {0, 6, 2, 4, 12}) add(count, time++);
+  for (const int64_t all_given_before : {6, 7}) {
+    order.HaveAllBefore(all_given_before);
+    take(all_given_before);
+  }
+  time = 8;
+  for (const int64_t count : {8, 10, 18}) add(count, time++);
+  EXPECT_THAT(
+      left, testing::ElementsAre(std::pair{0, 0}, std::pair{2, 2}, std::pair{4, 3}, std::pair{6, 4},
+                                 std::pair{12, 7}, std::pair{8, 9}, std::pair{10, 10}));
+}
+
 // I0 P3 B1: stamped when taken, and in decoding order.
 TEST(DisplayOrderTimes, PicturesTakenBeforeAllThatIsGivenNeedNotWaitForTheirDepth) {
   for (const bool stamped_when_taken : {true, false}) {

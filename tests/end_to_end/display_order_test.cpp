@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <numeric>
+#include <span>
 
 #include "foundation/folder_settings.h"
 #include "foundation/text.h"
@@ -172,6 +174,12 @@ struct decoding_order_case_t {
   // if there is one.
   bool pause;
   int64_t tail_ms;  // how much longer the meeting goes on than the camera
+  // The second round's, where an encoder starts again with other settings on the same channel.
+  std::vector<std::string> then_options = {};
+  // In the last round the camera goes quiet after the frame that shows this picture: for good, or
+  // for so long before it sends the rest.
+  int quiet_after = -1;
+  int64_t quiet_ms = 0;
 };
 
 std::ostream& operator<<(std::ostream& out, const decoding_order_case_t& stream) {
@@ -179,16 +187,19 @@ std::ostream& operator<<(std::ostream& out, const decoding_order_case_t& stream)
 }
 
 constexpr int kRounds = 2;
+const std::vector<std::string> kBaseline = {"-profile:v", "baseline"};
 
 // The pictures that a converted meeting shows, from the first on, each with the frames that show
 // it.
-std::vector<run_t> PushedInDecodingOrder(const clip_t& clip, const decoding_order_case_t& camera) {
+std::vector<run_t> PushedInDecodingOrder(const clip_t& first, const decoding_order_case_t& camera) {
   test_meeting_t meeting;
   meeting.Start();
   meeting.AddChannel(kAnn, QTN_MEDIA_H264);
   meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kAnn)});
   for (int round = 0; round < kRounds; ++round) {
     if (round > 0 && camera.pause) meeting.Pause(kPauseMs);
+    const bool restarted = round > 0 && !camera.then_options.empty();
+    const clip_t& clip = restarted ? LumaClip(camera.then_options) : first;
     for (const access_unit_t& unit : clip.frames) {
       video_side_info_t side = {.channel = kAnn};
       side.width = clip.size.width;
@@ -196,6 +207,9 @@ std::vector<run_t> PushedInDecodingOrder(const clip_t& clip, const decoding_orde
       if (unit.key) side.flags |= QTN_VIDEO_KEY_FRAME;
       meeting.Push(QTN_MEDIA_H264, TextBytes(unit.bytes), BytesOf(side));
       meeting.Play(kFrameMs);
+      if (round + 1 < kRounds || unit.shown_as != camera.quiet_after) continue;
+      if (camera.quiet_ms == 0) break;
+      meeting.Play(camera.quiet_ms);
     }
   }
   if (camera.tail_ms > 0) meeting.Play(camera.tail_ms);
@@ -219,6 +233,12 @@ std::vector<run_t> PushedInDecodingOrder(const clip_t& clip, const decoding_orde
   return runs;
 }
 
+std::vector<int> PicturesOf(std::span<const run_t> runs) {
+  std::vector<int> pictures;
+  for (const run_t& run : runs) pictures.push_back(run.picture);
+  return pictures;
+}
+
 class StampedInDecodingOrder : public testing::TestWithParam<decoding_order_case_t> {};
 
 // Every picture is shown in one frame, in order, and at most as many frames later than the same
@@ -227,21 +247,15 @@ class StampedInDecodingOrder : public testing::TestWithParam<decoding_order_case
 // the end, its last pictures get frames of their own.
 TEST_P(StampedInDecodingOrder, EveryPictureShowsOnceInOrderAtMostTheDepthLate) {
   constexpr size_t kDepth = 2;
-  const std::vector<run_t> due =
-      PushedInDecodingOrder(LumaClip({"-profile:v", "baseline"}), GetParam());
+  const std::vector<run_t> due = PushedInDecodingOrder(LumaClip(kBaseline), GetParam());
   const std::vector<run_t> shown = PushedInDecodingOrder(LumaClip(GetParam().options), GetParam());
 
   std::vector<int> pushed;
   for (int round = 0; round < kRounds; ++round) {
     for (int picture = 0; picture < kClipFrames; ++picture) pushed.push_back(picture);
   }
-  const auto pictures_of = [](const std::vector<run_t>& runs) {
-    std::vector<int> pictures;
-    for (const run_t& run : runs) pictures.push_back(run.picture);
-    return pictures;
-  };
-  ASSERT_EQ(pictures_of(due), pushed);
-  ASSERT_EQ(pictures_of(shown), pushed);
+  ASSERT_EQ(PicturesOf(due), pushed);
+  ASSERT_EQ(PicturesOf(shown), pushed);
   EXPECT_EQ(shown.front().first_frame, due.front().first_frame);
   EXPECT_LE(shown.front().frames, due.front().frames + kDepth);
   for (size_t i = 1; i + 1 < shown.size(); ++i) {
@@ -258,8 +272,50 @@ INSTANTIATE_TEST_SUITE_P(
                     decoding_order_case_t{"MainWithTwoBFramesStoppingBeforeTheMeeting",
                                           kMainWithTwoBFrames, false, 4 * kFrameMs},
                     decoding_order_case_t{"HighWithAPyramidOfThreeAroundAPause",
-                                          kHighWithAPyramidOfThree, true, 0}),
+                                          kHighWithAPyramidOfThree, true, 0},
+                    // The pictures still held when B-frames end are shown, and the stream after
+                    // them keeps their lag rather than lose them.
+                    decoding_order_case_t{"HighWithAPyramidOfThreeThenBaseline",
+                                          kHighWithAPyramidOfThree, false, 0, kBaseline},
+                    decoding_order_case_t{"HighWithAPyramidOfThreeThenHighWithoutBFrames",
+                                          kHighWithAPyramidOfThree,
+                                          false,
+                                          0,
+                                          {"-profile:v", "high", "-bf", "0"}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// x264 sends the P-frame of picture 48 before the B-frames of 45 to 47. A camera that goes quiet
+// there shows that picture one frame after 44, as the pictures before it followed each other,
+// rather than wait as if the B-frames might still come. B-frames that come after all are shown.
+class StampedInDecodingOrderGoingQuiet : public testing::TestWithParam<decoding_order_case_t> {};
+
+TEST_P(StampedInDecodingOrderGoingQuiet, ShowsThePFrameAtThePaceOfThoseBeforeAndLosesNothing) {
+  constexpr int kPFrame = 48;
+  const decoding_order_case_t& camera = GetParam();
+  ASSERT_EQ(camera.quiet_after, kPFrame);
+  const std::vector<run_t> shown = PushedInDecodingOrder(LumaClip(camera.options), camera);
+  const auto last_round = std::find_if(shown.begin() + 1, shown.end(),
+                                       [](const run_t& run) { return run.picture == 0; });
+  std::vector<int> pushed(kPFrame - 3);
+  std::iota(pushed.begin(), pushed.end(), 0);
+  pushed.push_back(kPFrame);
+  if (camera.quiet_ms > 0) pushed.insert(pushed.end(), {45, 46, 47, 49});
+  ASSERT_EQ(PicturesOf({last_round, shown.end()}), pushed);
+  const run_t& before = last_round[kPFrame - 4];
+  EXPECT_EQ(last_round[kPFrame - 3].first_frame, before.first_frame + before.frames);
+  EXPECT_EQ(before.frames, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, StampedInDecodingOrderGoingQuiet,
+                         testing::Values(decoding_order_case_t{.name = "ForGood",
+                                                               .options = kHighWithAPyramidOfThree,
+                                                               .tail_ms = 1600,
+                                                               .quiet_after = 48},
+                                         decoding_order_case_t{.name = "ForHalfASecond",
+                                                               .options = kHighWithAPyramidOfThree,
+                                                               .quiet_after = 48,
+                                                               .quiet_ms = 500}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A packet that a host sends twice brings its picture again after later ones have been shown.
 TEST(DisplayOrderFaults, APictureThatComesAfterItsTurnIsLoggedAndKeepsTheRawFiles) {
