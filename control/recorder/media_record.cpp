@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "control/node_table.h"
+#include "pipeline/buffer.h"
 #include "pipeline/module_names.h"
 #include "recording/format/framing.h"
 
@@ -16,6 +17,30 @@ int32_t FirstMarkerType(uint32_t start_flags) {
   if ((start_flags & QTN_START_RESUME) != 0) return kResumeMarker;
   return (start_flags & QTN_START_SEGMENT_MARK) != 0 ? kSegmentStartMarker : kSegmentEndMarker;
 }
+
+// A picture that stands until the next, as an avatar or a backdrop, unlike a stream's frames: the
+// reading order cannot tell from its own stamps that the host's clock was set back.
+bool IsStillPicture(const qtnSampleInfo& record) { return (record.type & QTN_MEDIA_AVATAR) != 0; }
+
+// A host's sample that owns its bytes, as the host may reuse its buffers once the call returns.
+class sample_copy_t {
+ public:
+  explicit sample_copy_t(const qtnSampleInfo& sample)
+      : record_(sample),
+        data_(BytesAt(sample.data, sample.length)),
+        side_(BytesAt(sample.side_info, sample.side_length)) {}
+
+  qtnSampleInfo& Record() {
+    record_.data = data_.Bytes().data();
+    record_.side_info = side_.Bytes().data();
+    return record_;
+  }
+
+ private:
+  qtnSampleInfo record_;
+  buffer_t data_;
+  buffer_t side_;
+};
 
 // The frame of an interface call that takes a record.
 template <typename Body>
@@ -69,13 +94,25 @@ uint32_t qtnCMediaRecordImpl::Poll() {
 
 uint32_t qtnCMediaRecordImpl::PushSample(qtnSampleInfo* sample) {
   if (sample == nullptr) return kNullRecord;
-  const result_t result = Guarded([&] { return sample_path_.Push(*sample); });
+  const result_t result = Guarded([&] { return PushInTurn(*sample); });
   // The meeting's sound has told whether the clock was set back, and the mark of a step is queued.
-  if (has_waiting_events_ && IsMeetingSound(*sample)) {
+  if (waiting_events_.HasAny() && IsMeetingSound(*sample)) {
     const std::lock_guard lock(settings_lock_);
-    if (state_ == QTN_STATE_RUN) SetWaitingEvents();
+    if (state_ == QTN_STATE_RUN) waiting_events_.SetAll();
   }
   return result;
+}
+
+result_t qtnCMediaRecordImpl::PushInTurn(qtnSampleInfo& sample) {
+  if (IsStillPicture(sample)) {
+    const std::lock_guard lock(settings_lock_);
+    if (WaitsForTheSound(sample.time)) {
+      waiting_events_.Add(
+          [this, copy = sample_copy_t(sample)]() mutable { sample_path_.Push(copy.Record()); });
+      return kOk;
+    }
+  }
+  return sample_path_.Push(sample);
 }
 
 uint32_t qtnCMediaRecordImpl::Set(int32_t id, void* value) {
@@ -107,6 +144,8 @@ result_t qtnCMediaRecordImpl::StartRun(const qtnStartInfo& info) {
 
 result_t qtnCMediaRecordImpl::TakeStartSettings(uint32_t flags) {
   const std::lock_guard lock(settings_lock_);
+  // Into open files, a Start begins a new part: they belong to the one before.
+  waiting_events_.SetAll();
   facts_.start_flags = flags;
   if (folder_settings_.output_folder.empty()) return Result(0xA6, Kind::kBadPath);
   if (!files_open_) run_folder_ = folder_settings_;
@@ -184,13 +223,13 @@ result_t qtnCMediaRecordImpl::ResumeRun(qtnStartInfo& info) {
 result_t qtnCMediaRecordImpl::RepeatForNewPart(int64_t time) {
   const std::lock_guard lock(settings_lock_);
   const result_t result = layout_table_.StampAndSendTo(*node_, time);
-  RepushStickySamples(time);
+  RepushStickySamples(sticky_samples_, time);
   return result;
 }
 
 void qtnCMediaRecordImpl::LeaveRunning(NodeState state) {
   const std::lock_guard lock(settings_lock_);
-  SetWaitingEvents();
+  waiting_events_.SetAll();
   state_ = state;
   sample_path_.Shut();
   if (state == QTN_STATE_STOP) param_cache_.Clear();

@@ -6,10 +6,8 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 #include "control/recorder/health_monitor.h"
 #include "control/recorder/id_pool.h"
@@ -17,6 +15,7 @@
 #include "control/recorder/param_cache.h"
 #include "control/recorder/sample_path.h"
 #include "control/recorder/sticky_samples.h"
+#include "control/recorder/waiting_events.h"
 #include "pipeline/node_graph.h"
 #include "recording/store/caption_store.h"
 #include "recording/store/channel_info_mgr.h"
@@ -53,6 +52,9 @@ class qtnCMediaRecordImpl final : public qtnIMediaRecord, no_copy {
   result_t RepeatForNewPart(int64_t time);
   void LeaveRunning(NodeState state);
 
+  // A still picture stamped behind the sound waits for it, as events do.
+  result_t PushInTurn(qtnSampleInfo& sample);
+
   result_t ReportToHost();
   // Keeps the report in `sent_`, where the host may read it until the next one.
   void KeepReport(const health_t& health, const recorder_facts_t& facts);
@@ -63,21 +65,22 @@ class qtnCMediaRecordImpl final : public qtnIMediaRecord, no_copy {
   result_t SendToNode(uint32_t param_id, void* value);
   template <typename Record>
   result_t InvokeOrCacheParamCmd(uint32_t param_id, Record record);
+  // Sets an event at once, or, stamped on a clock that may just have been set back, once the next
+  // mixed sound has told: so that the mark of the step comes before it in the files.
+  bool WaitsForTheSound(int64_t time) const;
+  template <typename Event>
+  result_t SetInTurn(int64_t time, Event event);
   result_t SetFolder(const qtnPathInfo& path);
   result_t SetLayout(qtnChannelEntry& layout);
   result_t SetChannelTable(const qtnChannelTable& table);
   result_t SetStickySamples(const qtnSampleTable& table);
-  void RepushStickySamples(int64_t time);
+  void RepushStickySamples(sticky_samples_t& samples, int64_t time);
   result_t SetBackground(int32_t id, qtnBackSplashPic& picture);
   result_t SetVideoMask(const qtnVideoMaskInfo& mask);
   result_t SetUserInfo(const qtnUserInfo& user);
   result_t EndUserInfo(const qtnUserInfo& user);
   result_t SetCaption(qtnCaptionInfo& caption);
   result_t AnswerIdRequest(const qtnIdRequest& request);
-  // An event stamped on a clock that may just have been set back waits for the next mixed sound,
-  // so that the mark of the step comes before it in the event file. Answers whether it waits.
-  bool WaitsForTheSound(int64_t time, std::function<void()> event);
-  void SetWaitingEvents();
 
   // These lock themselves.
   channel_info_mgr_t channel_store_;
@@ -86,7 +89,6 @@ class qtnCMediaRecordImpl final : public qtnIMediaRecord, no_copy {
   health_monitor_t health_;
   sample_path_t sample_path_;
   std::atomic<int32_t> extra_slots_ = 0;
-  std::atomic<bool> has_waiting_events_ = false;  // so that sound need not take `settings_lock_`
 
   // Written under the lock; the host reads it without, from the report until the next one.
   std::mutex report_lock_;
@@ -100,7 +102,7 @@ class qtnCMediaRecordImpl final : public qtnIMediaRecord, no_copy {
   layout_table_t layout_table_;
   sticky_samples_t sticky_samples_;
   id_pool_t id_pool_;
-  std::vector<std::function<void()>> waiting_events_;  // set with `settings_lock_` held
+  waiting_events_t waiting_events_;
 
   // Changed under both locks, so either is enough to read them.
   NodeState state_ = QTN_STATE_CREATED;

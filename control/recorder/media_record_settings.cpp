@@ -1,6 +1,8 @@
 // The recorder's Set and Get. Some of the host's records end before their struct's padding or the
 // end of their text field, so those are read field by field and never copied whole.
 #include <cstring>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "control/recorder/media_record.h"
@@ -19,6 +21,19 @@ channel_key_t KeyOf(const Record& record) {
 }
 
 }  // namespace
+
+// Events set after one that waits wait too, so that they keep their order.
+bool qtnCMediaRecordImpl::WaitsForTheSound(int64_t time) const {
+  return state_ == QTN_STATE_RUN && time > 0 &&
+         (!waiting_events_.IsEmpty() || sample_path_.IsBehindTheSound(time));
+}
+
+template <typename Event>
+result_t qtnCMediaRecordImpl::SetInTurn(int64_t time, Event event) {
+  if (!WaitsForTheSound(time)) return event();
+  waiting_events_.Add(std::move(event));
+  return kOk;
+}
 
 result_t qtnCMediaRecordImpl::SetValue(int32_t id, void* value) {
   switch (id) {
@@ -95,7 +110,10 @@ result_t qtnCMediaRecordImpl::SendToNode(uint32_t param_id, void* value) {
 
 template <typename Record>
 result_t qtnCMediaRecordImpl::InvokeOrCacheParamCmd(uint32_t param_id, Record record) {
-  if (state_ == QTN_STATE_RUN) return SendToNode(param_id, &record);
+  if (state_ == QTN_STATE_RUN) {
+    return SetInTurn(record.time,
+                     [this, param_id, record]() mutable { return SendToNode(param_id, &record); });
+  }
   param_cache_.Keep(param_id, record);
   return kOk;
 }
@@ -116,82 +134,99 @@ result_t qtnCMediaRecordImpl::SetChannelTable(const qtnChannelTable& table) {
   QTN_RETURN_IF_FAILED(layout_table_.Assign(table, facts_.own_channel));
   if (state_ != QTN_STATE_RUN) return kOk;
   // As it is now: a later table may come before this one is sent.
-  const auto send = [this, layouts = layout_table_]() mutable { layouts.SendTo(*node_); };
-  if (WaitsForTheSound(table.time, send)) return kOk;
-  return layout_table_.SendTo(*node_);
+  return SetInTurn(table.time,
+                   [this, layouts = layout_table_]() mutable { return layouts.SendTo(*node_); });
 }
 
 result_t qtnCMediaRecordImpl::SetStickySamples(const qtnSampleTable& table) {
   if (table.count < 1 || table.samples == nullptr) return Result(0x480, Kind::kBadArgument);
   const sticky_samples_t::assigned_t assigned = sticky_samples_.Assign(table);
   if (assigned.copied_any) ++facts_.sticky_tables;
-  RepushStickySamples(table.time);
+  if (!WaitsForTheSound(table.time)) {
+    RepushStickySamples(sticky_samples_, table.time);
+  } else {
+    // As they are now: a later table may come before these are pushed.
+    waiting_events_.Add([this, samples = sticky_samples_, time = table.time]() mutable {
+      RepushStickySamples(samples, time);
+    });
+  }
   return assigned.last_result;
 }
 
-void qtnCMediaRecordImpl::RepushStickySamples(int64_t time) {
-  for (qtnSampleInfo& sample : sticky_samples_.StampedAt(time)) sample_path_.Push(sample);
+void qtnCMediaRecordImpl::RepushStickySamples(sticky_samples_t& samples, int64_t time) {
+  for (qtnSampleInfo& sample : samples.StampedAt(time)) sample_path_.Push(sample);
 }
 
 result_t qtnCMediaRecordImpl::SetBackground(int32_t id, qtnBackSplashPic& picture) {
   picture.no_picture = id == QTN_RECORD_SET_NO_BACKGROUND ? 1 : 0;
   auto unit = std::make_unique<backsplash_unit_t>();
   QTN_RETURN_IF_FAILED(unit->Load(picture));
-  resource_store_.Set(kBackgroundKey, picture.time, std::move(unit));
   ++facts_.backgrounds;
 
   qtnBackSplashPic setting{};
   setting.time = picture.time;
   setting.value = picture.value;
-  return InvokeOrCacheParamCmd(QTN_PARAM_BACKSPLASH, setting);
+  if (state_ != QTN_STATE_RUN) {
+    resource_store_.Set(kBackgroundKey, picture.time, std::move(unit));
+    return InvokeOrCacheParamCmd(QTN_PARAM_BACKSPLASH, setting);
+  }
+  return SetInTurn(picture.time, [this, unit = std::move(unit), setting]() mutable {
+    resource_store_.Set(kBackgroundKey, setting.time, std::move(unit));
+    return SendToNode(QTN_PARAM_BACKSPLASH, &setting);
+  });
 }
 
 result_t qtnCMediaRecordImpl::SetVideoMask(const qtnVideoMaskInfo& mask) {
   ++facts_.video_masks;
   auto unit = std::make_unique<videomask_unit_t>();
   QTN_RETURN_IF_FAILED(unit->Load(mask));
-  resource_store_.Set(kVideoMaskKey, mask.time, std::move(unit));
-  return kOk;
+  return SetInTurn(mask.time, [this, time = mask.time, unit = std::move(unit)]() mutable {
+    resource_store_.Set(kVideoMaskKey, time, std::move(unit));
+    return kOk;
+  });
 }
 
 result_t qtnCMediaRecordImpl::SetUserInfo(const qtnUserInfo& user) {
-  channel_store_.SetText(KeyOf(user), user.time, user.kind, FieldText(user.name));
-  if (user.picture == nullptr) return kOk;
-  channel_entry_t entry;
-  entry.time = user.time;
-  entry.kind = user.kind;
-  entry.variant = user.variant;
-  entry.picture.Assign(BytesAt(user.picture, user.picture_length));
-  entry.rect = user.rect;
-  entry.base = {static_cast<int32_t>(user.base_width), static_cast<int32_t>(user.base_height)};
-  return channel_store_.SetPicture(KeyOf(user), std::move(entry));
+  std::optional<channel_entry_t> picture;
+  if (user.picture != nullptr) {
+    picture.emplace();
+    picture->time = user.time;
+    picture->kind = user.kind;
+    picture->variant = user.variant;
+    picture->picture.Assign(BytesAt(user.picture, user.picture_length));
+    picture->rect = user.rect;
+    picture->base = {static_cast<int32_t>(user.base_width), static_cast<int32_t>(user.base_height)};
+  }
+  // The name is set even when the picture is refused, and the host learns of that at once.
+  const result_t picture_result =
+      picture ? channel_info_mgr_t::CheckPicture(KeyOf(user), *picture) : kOk;
+  if (Failed(picture_result)) picture.reset();
+  QTN_RETURN_IF_FAILED(
+      SetInTurn(user.time,
+                [this, key = KeyOf(user), time = user.time, kind = user.kind,
+                 name = std::string(FieldText(user.name)), picture = std::move(picture)]() mutable {
+                  channel_store_.SetText(key, time, kind, name);
+                  return picture ? channel_store_.SetPicture(key, std::move(*picture)) : kOk;
+                }));
+  return picture_result;
 }
 
 result_t qtnCMediaRecordImpl::EndUserInfo(const qtnUserInfo& user) {
-  channel_store_.RemoveAt(KeyOf(user), user.time, user.kind);
-  return kOk;
+  return SetInTurn(user.time, [this, key = KeyOf(user), time = user.time, kind = user.kind] {
+    channel_store_.RemoveAt(key, time, kind);
+    return kOk;
+  });
 }
 
 result_t qtnCMediaRecordImpl::SetCaption(qtnCaptionInfo& caption) {
   if (state_ != QTN_STATE_RUN) return kOk;
   if (caption.length > QTN_MAX_CAPTION_LENGTH) caption.length = QTN_MAX_CAPTION_LENGTH;
   const std::string_view text(caption.text, strnlen(caption.text, QTN_MAX_CAPTION_LENGTH));
-  const auto add = [this, time = caption.time, duration = caption.duration,
-                    text = std::string(text)] { caption_store_.Add(time, duration, text); };
-  if (!WaitsForTheSound(caption.time, add)) add();
-  return kOk;
-}
-
-bool qtnCMediaRecordImpl::WaitsForTheSound(int64_t time, std::function<void()> event) {
-  if (time < 1 || (waiting_events_.empty() && !sample_path_.IsBehindTheSound(time))) return false;
-  waiting_events_.push_back(std::move(event));
-  has_waiting_events_ = true;
-  return true;
-}
-
-void qtnCMediaRecordImpl::SetWaitingEvents() {
-  has_waiting_events_ = false;
-  for (const std::function<void()>& event : std::exchange(waiting_events_, {})) event();
+  return SetInTurn(caption.time, [this, time = caption.time, duration = caption.duration,
+                                  text = std::string(text)] {
+    caption_store_.Add(time, duration, text);
+    return kOk;
+  });
 }
 
 result_t qtnCMediaRecordImpl::AnswerIdRequest(const qtnIdRequest& request) {

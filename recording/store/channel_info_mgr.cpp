@@ -27,9 +27,14 @@ void channel_info_mgr_t::SetText(channel_key_t key, int64_t time, int32_t kind,
   });
 }
 
-result_t channel_info_mgr_t::SetPicture(channel_key_t key, channel_entry_t entry) {
+result_t channel_info_mgr_t::CheckPicture(channel_key_t key, const channel_entry_t& entry) {
   if (key.channel == QTN_NO_CHANNEL) return Result(0x51A, Kind::kBadArgument);
   if (entry.picture.IsEmpty()) return Result(0x51C, Kind::kBadArgument);
+  return kOk;
+}
+
+result_t channel_info_mgr_t::SetPicture(channel_key_t key, channel_entry_t entry) {
+  QTN_RETURN_IF_FAILED(CheckPicture(key, entry));
   const int64_t time = entry.time;
 
   const std::lock_guard lock(lock_);

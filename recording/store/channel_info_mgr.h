@@ -66,6 +66,8 @@ class channel_info_mgr_t : no_copy {
   // is a name.
   void SetText(channel_key_t key, int64_t time, int32_t kind, std::string_view text);
   result_t SetPicture(channel_key_t key, channel_entry_t entry);
+  // What `SetPicture` would answer, without setting it.
+  static result_t CheckPicture(channel_key_t key, const channel_entry_t& entry);
   void RemoveAt(channel_key_t key, int64_t time, int32_t kind);
   // The name at a time, or else the first to come; empty when there is none.
   std::string GetTextAt(channel_key_t key, int64_t time) const;

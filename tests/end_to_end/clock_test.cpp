@@ -16,6 +16,9 @@ using testing::MatchesRegex;
 
 constexpr int64_t kFrameMs = 40;
 constexpr int kCameraNumbers = 256;  // apart, between the first frames of two cameras
+constexpr uint32_t kYellow = 0xF0E020;
+constexpr uint32_t kCyan = 0x20E0E0;
+constexpr uint32_t kPink = 0xF060E0;
 
 // The numbers of a camera's frames that a tile shows, in the order first shown, as runs of
 // numbers that follow each other: "0-149" for every frame of 150 once, in order.
@@ -59,6 +62,16 @@ int64_t FirstCueStart(const std::string& captions) {
   return ((hours * 60 + minutes) * 60 + seconds) * 1000 + milliseconds;
 }
 
+// When a frame first shows this colour at this point, from a time on, as the file's n-th frame
+// shows at n times 40 ms; -1 when none does.
+int64_t FirstShownAt(const std::vector<frame_t>& frames, point_t at, uint32_t rgb,
+                     int64_t from = 0) {
+  for (size_t n = from / kFrameMs; n < frames.size(); ++n) {
+    if (IsNear(frames[n].At(at), YuvOf(rgb))) return static_cast<int64_t>(n) * kFrameMs;
+  }
+  return -1;
+}
+
 // A camera's picture, by the number that it shows, and the time that it was taken.
 struct taken_t {
   int number;
@@ -86,7 +99,7 @@ std::string MistimedPictures(const std::vector<frame_t>& frames, const rect_t& t
 
 // Ann's camera (or screen) is shown while the host's clock is set back once, and a caption comes a
 // second after the step; or, in the 10 ms of the step, after its frames and before its sound, the
-// layout changes to Bob's camera and the caption is set.
+// caption is set with other events: a layout, or what lies over and under Ann's picture.
 struct clock_case_t {
   const char* name;
   int64_t step_ms;
@@ -103,6 +116,11 @@ struct clock_case_t {
   int64_t muted_from = 0;
   int64_t muted_to = 0;
   bool events_in_the_step = false;
+  // In that 10 ms, Ann's background changes, her label is set and she turns translucent.
+  bool overlays_in_the_step = false;
+  // Or Ann is on a backdrop, which changes then, as a sticky sample or pushed as a picture.
+  bool backdrop_in_the_step = false;
+  bool backdrop_pushed = false;
 };
 
 class HostClockSetBack : public testing::TestWithParam<clock_case_t> {};
@@ -112,6 +130,7 @@ TEST_P(HostClockSetBack, CostsNoFrameNorTheCaptionsPlace) {
   constexpr int32_t kAnn = ChannelOf(1);
   constexpr int32_t kBob = ChannelOf(2);
   constexpr int kBobsFirst = 512;
+  constexpr int32_t kBackdrop = ChannelOf(9);
   const std::vector<std::string> baseline = {"-profile:v", "baseline"};
   const std::vector<std::string>& options =
       test.with_b_frames ? kHighWithAPyramidOfThree : baseline;
@@ -130,22 +149,75 @@ TEST_P(HostClockSetBack, CostsNoFrameNorTheCaptionsPlace) {
     }
   };
   send_from(0);
+  // Ann on the middle quarter of her background, which makes the file twice her width.
+  const auto set_background = [&](uint32_t rgb) {
+    std::string bitmap = ColourBitmap({128, 72}, rgb);
+    meeting.Set(QTN_RECORD_SET_BACKGROUND,
+                qtnBackSplashPic{.data = bitmap.data(),
+                                 .length = static_cast<int32_t>(bitmap.size()),
+                                 .width = 128,
+                                 .height = 72,
+                                 .area = {32, 18, 64, 36}});
+  };
+  if (test.overlays_in_the_step) {
+    set_background(kYellow);
+    // Opaque but for the top left corner, which shows the background once Ann is translucent.
+    std::string mask = MakeBitmap(
+        {320, 180}, 32, [](point_t at) { return at.x < 40 && at.y < 40 ? 0 : 0xFF000000; });
+    meeting.Set(QTN_RECORD_SET_VIDEO_MASK,
+                qtnVideoMaskInfo{.picture = mask.data(),
+                                 .picture_length = static_cast<int32_t>(mask.size())});
+  }
+  // Ann on the top middle of a backdrop, as a sub-layout puts her.
+  const auto set_backdrop = [&](uint32_t rgb) {
+    std::string bitmap = ColourBitmap({192, 108}, rgb);
+    routed_side_info_t side = {.size = sizeof(side),
+                               .kind = QTN_ROUTED_BACKDROP,
+                               .channel = kBackdrop,
+                               .area = {0, 0, 1920, 1080}};
+    qtnSampleInfo sample = {.data = bitmap.data(),
+                            .length = static_cast<int32_t>(bitmap.size()),
+                            .type = QTN_MEDIA_ROUTED_AVATAR,
+                            .side_info = &side,
+                            .side_length = sizeof(side)};
+    if (test.backdrop_pushed) {
+      meeting.Push(QTN_MEDIA_ROUTED_AVATAR, TextBytes(bitmap), BytesOf(side));
+    } else {
+      meeting.Set(QTN_RECORD_SET_STICKY_SAMPLES, qtnSampleTable{.count = 1, .samples = &sample});
+    }
+  };
   if (test.events_in_the_step) {
     meeting.AddCamera(kBob, NumberedClip(static_cast<int>(test.length / kFrameMs), kBobsFirst));
   }
-  meeting.Show(test.as_screen ? QTN_LAYOUT_SHARE : QTN_LAYOUT_SPEAKER,
-               {test.as_screen ? ShareTile(kAnn) : CameraTile(kAnn)});
+  if (test.backdrop_in_the_step) {
+    constexpr int32_t kQuarter = QTN_WHOLE_CONTAINER / 4;
+    set_backdrop(kYellow);
+    meeting.Show(QTN_LAYOUT_SHARE, {ShareTile(kBackdrop, QTN_TILE_CONTAINER, {0, 0, 1920, 1080}),
+                                    CameraTile(kAnn, QTN_TILE_SUB_TILE | QTN_TILE_WIDESCREEN,
+                                               {kQuarter, 0, 2 * kQuarter, 2 * kQuarter})});
+  } else {
+    meeting.Show(test.as_screen ? QTN_LAYOUT_SHARE : QTN_LAYOUT_SPEAKER,
+                 {test.as_screen ? ShareTile(kAnn) : CameraTile(kAnn)});
+  }
 
-  const int64_t caption_at = test.step_at + (test.events_in_the_step ? 0 : test.caption_after);
+  const bool in_the_step =
+      test.events_in_the_step || test.overlays_in_the_step || test.backdrop_in_the_step;
+  const int64_t caption_at = test.step_at + (in_the_step ? 0 : test.caption_after);
   std::vector<std::pair<int64_t, std::function<void()>>> script;
   for (int n = 1; n <= test.steps; ++n) {
     script.emplace_back(test.step_at + (n - 1) * test.step_every,
                         [&, n] { meeting.SetClockOffset(-n * test.step_ms); });
   }
   script.emplace_back(caption_at, [&] {
-    if (test.events_in_the_step) {
-      meeting.PushDueFrames();
-      meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kBob)});
+    if (in_the_step) meeting.PushDueFrames();
+    if (test.backdrop_in_the_step) set_backdrop(kCyan);
+    if (test.events_in_the_step) meeting.Show(QTN_LAYOUT_SPEAKER, {CameraTile(kBob)});
+    if (test.overlays_in_the_step) {
+      set_background(kCyan);
+      meeting.SetUser(kAnn, "", ColourBitmap({120, 24}, kPink),
+                      {.kind = QTN_USER_LABEL, .rect = {0, 0, 120, 24}});
+      meeting.Set(QTN_RECORD_SET_VIDEO_TRANSPARENCY,
+                  qtnVideoTransparencyInfo{.value = 1, .level = 1});
     }
     meeting.Caption("Sixth", 500);
   });
@@ -179,7 +251,23 @@ TEST_P(HostClockSetBack, CostsNoFrameNorTheCaptionsPlace) {
       bobs.push_back({kBobsFirst + static_cast<int>(time / kFrameMs), time});
     }
   }
-  const rect_t tile = RectOf(frames[0].size);
+  const extent_t size = frames[0].size;
+  rect_t tile = RectOf(size);
+  if (test.overlays_in_the_step) {
+    tile = {size.width / 4, size.height / 4, size.width / 2, size.height / 2};
+  }
+  if (test.backdrop_in_the_step) tile = {size.width / 4, 0, size.width / 2, size.height / 2};
+  // Ann's background, or the backdrop, changes with the step.
+  if (test.overlays_in_the_step || test.backdrop_in_the_step) {
+    EXPECT_NEAR(FirstShownAt(frames, {8, 8}, kCyan), test.step_at, kFrameMs);
+  }
+  if (test.overlays_in_the_step) {
+    EXPECT_NEAR(FirstShownAt(frames, {tile.x + 60, tile.y + tile.height - 14}, kPink), test.step_at,
+                kFrameMs);
+    const point_t corner = {tile.x + 10, tile.y + 10};
+    EXPECT_NEAR(FirstShownAt(frames, corner, kCyan), test.step_at, kFrameMs);
+    EXPECT_EQ(FirstShownAt(frames, corner, kYellow, test.step_at / 2), -1);
+  }
   EXPECT_EQ(MistimedPictures(frames, tile, anns), "");
   EXPECT_EQ(MistimedPictures(frames, tile, bobs), "");
   EXPECT_NEAR(ProbeMedia(video).video->duration_ms, test.length, kFrameMs);
@@ -227,8 +315,15 @@ INSTANTIATE_TEST_SUITE_P(
         clock_case_t{
             .name = "TwoAcrossBFrames", .step_ms = 2000, .step_at = 2000, .with_b_frames = true},
         // The mark of the step comes before the events stamped after it.
+        clock_case_t{.name = "TwoWithEventsInTheStep", .step_ms = 2000, .events_in_the_step = true},
         clock_case_t{
-            .name = "TwoWithEventsInTheStep", .step_ms = 2000, .events_in_the_step = true}),
+            .name = "TwoWithOverlaysInTheStep", .step_ms = 2000, .overlays_in_the_step = true},
+        clock_case_t{
+            .name = "TwoWithABackdropInTheStep", .step_ms = 2000, .backdrop_in_the_step = true},
+        clock_case_t{.name = "TwoWithABackdropPushedInTheStep",
+                     .step_ms = 2000,
+                     .backdrop_in_the_step = true,
+                     .backdrop_pushed = true}),
     [](const testing::TestParamInfo<clock_case_t>& row) { return row.param.name; });
 
 class CameraAhead : public testing::TestWithParam<int64_t> {};

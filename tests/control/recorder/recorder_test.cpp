@@ -292,6 +292,48 @@ TEST_F(Recorder, EventsAreExactToTheWord) {
                                       }));
 }
 
+// The host's clock is set back by a second, and events are set before the sound that shows it:
+// each waits for that sound, which writes the mark of the step first. One merely late keeps its
+// time, and a Start or a Pause sets what still waits.
+TEST_F(Recorder, EventsStampedBehindTheSoundFollowTheMarkOfAClockStep) {
+  std::string bitmap = "BM";
+  Start(1000);
+  PushAudio(2000);
+  qtnUserInfo user = {kAnn, 0, 1010, "Ann", 1, 0, bitmap.data(), 2, {1, 2, 3, 4}, 16, 9};
+  Set(QTN_RECORD_SET_USER_INFO, user);
+  Set(QTN_RECORD_SET_VIDEO_MASK, user);
+  Set(QTN_RECORD_SET_CTRL_INFO, qtnCtrlInfo{1010, 1});
+  Set(QTN_RECORD_SET_BACKGROUND, qtnBackSplashPic{bitmap.data(), 2, 0, 1010, 0, 7, 16, 9});
+  Set(QTN_RECORD_SET_CAPTION, qtnCaptionInfo{1010, 10, 2, "Hi"});
+  PushAudio(1010);
+  Set(QTN_RECORD_SET_CTRL_INFO, qtnCtrlInfo{900, 2});
+  PushAudio(1020);
+  Set(QTN_RECORD_SET_CTRL_INFO, qtnCtrlInfo{910, 3});
+  Start(1030);
+  PushAudio(1040);
+  Set(QTN_RECORD_SET_CTRL_INFO, qtnCtrlInfo{930, 4});
+  Pause(1050);
+  Stop();
+
+  std::vector<std::string> events;
+  for (const raw_chunk_t& chunk : Chunks()) {
+    if (chunk.Kind() == 8) events.push_back(Format("%#x %d", chunk.Code(), chunk.Time()));
+  }
+  const auto place = [&](const std::string& event) {
+    return std::ranges::find(events, event) - events.begin();
+  };
+  const auto step = place("0x1003 1010");
+  ASSERT_LT(step, std::ssize(events));
+  for (const char* event :
+       {"0x1006 1010", "0x1011 1010", "0x1008 1010", "0x100c 1010", "0x1012 1010", "0x1007 1010"}) {
+    EXPECT_GT(place(event), step) << event;
+    EXPECT_LT(place(event), std::ssize(events)) << event;
+  }
+  EXPECT_LT(place("0x1008 900"), place("0x1008 910"));
+  EXPECT_LT(place("0x1008 910"), place("0x1003 1030"));
+  EXPECT_LT(place("0x1008 930"), place("0x1003 1050"));
+}
+
 TEST_F(Recorder, AResumeRepeatsTheLayoutsAndTheStickySamples) {
   Start(100);
   Set(QTN_RECORD_SET_OWN_CHANNEL, qtnChannelInfo{.channel = kBob});
