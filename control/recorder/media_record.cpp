@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "control/node_table.h"
-#include "pipeline/buffer.h"
+#include "control/recorder/sample_copy.h"
 #include "pipeline/module_names.h"
 #include "recording/format/framing.h"
 
@@ -21,26 +21,6 @@ int32_t FirstMarkerType(uint32_t start_flags) {
 // A picture that stands until the next, as an avatar or a backdrop, unlike a stream's frames: the
 // reading order cannot tell from its own stamps that the host's clock was set back.
 bool IsStillPicture(const qtnSampleInfo& record) { return (record.type & QTN_MEDIA_AVATAR) != 0; }
-
-// A host's sample that owns its bytes, as the host may reuse its buffers once the call returns.
-class sample_copy_t {
- public:
-  explicit sample_copy_t(const qtnSampleInfo& sample)
-      : record_(sample),
-        data_(BytesAt(sample.data, sample.length)),
-        side_(BytesAt(sample.side_info, sample.side_length)) {}
-
-  qtnSampleInfo& Record() {
-    record_.data = data_.Bytes().data();
-    record_.side_info = side_.Bytes().data();
-    return record_;
-  }
-
- private:
-  qtnSampleInfo record_;
-  buffer_t data_;
-  buffer_t side_;
-};
 
 // The frame of an interface call that takes a record.
 template <typename Body>
@@ -107,8 +87,10 @@ result_t qtnCMediaRecordImpl::PushInTurn(qtnSampleInfo& sample) {
   if (IsStillPicture(sample)) {
     const std::lock_guard lock(settings_lock_);
     if (WaitsForTheSound(sample.time)) {
-      waiting_events_.Add(
-          [this, copy = sample_copy_t(sample)]() mutable { sample_path_.Push(copy.Record()); });
+      waiting_events_.Add([this, copy = sample_copy_t(sample)]() mutable {
+        qtnSampleInfo record = copy.Record();
+        sample_path_.Push(record);
+      });
       return kOk;
     }
   }

@@ -15,7 +15,7 @@ sticky_samples_t::assigned_t sticky_samples_t::Assign(const qtnSampleTable& tabl
   return assigned;
 }
 
-result_t sticky_samples_t::Copy(const qtnSampleInfo& sample, copy_t& copy) {
+result_t sticky_samples_t::Copy(const qtnSampleInfo& sample, sample_copy_t& copy) {
   const bytes_t data = BytesAt(sample.data, sample.length);
   if (data.empty() || sample.side_length < 0) return Result(0x4A5, Kind::kBadArgument);
 
@@ -25,19 +25,17 @@ result_t sticky_samples_t::Copy(const qtnSampleInfo& sample, copy_t& copy) {
   side.rotation = 0;
   StorePrefix(side_bytes, side);
 
-  copy = {sample, buffer_t(data), buffer_t(bytes_t(side_bytes))};
+  copy = sample_copy_t(sample);
   return kOk;
 }
 
 std::vector<qtnSampleInfo> sticky_samples_t::StampedAt(int64_t time) {
   time_ = std::max(time_, time);
   std::vector<qtnSampleInfo> samples;
-  for (copy_t& copy : copies_) {
-    if (copy.data.IsEmpty()) continue;
-    qtnSampleInfo& sample = samples.emplace_back(copy.record);
-    sample.time = time_;
-    sample.data = copy.data.Bytes().data();
-    sample.side_info = copy.side.Bytes().data();
+  for (sample_copy_t& copy : copies_) {
+    if (copy.IsEmpty()) continue;
+    samples.push_back(copy.Record());
+    samples.back().time = time_;
   }
   return samples;
 }

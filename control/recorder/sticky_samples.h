@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "control/recorder/sample_copy.h"
 #include "foundation/result.h"
-#include "pipeline/buffer.h"
 #include "tarnel/samples.h"
 
 namespace qTarnel {
@@ -23,16 +23,10 @@ class sticky_samples_t {
   std::vector<qtnSampleInfo> StampedAt(int64_t time);
 
  private:
-  struct copy_t {
-    qtnSampleInfo record = {};
-    buffer_t data;
-    buffer_t side;
-  };
-
-  static result_t Copy(const qtnSampleInfo& sample, copy_t& copy);
+  static result_t Copy(const qtnSampleInfo& sample, sample_copy_t& copy);
 
   int64_t time_ = 0;
-  std::vector<copy_t> copies_;
+  std::vector<sample_copy_t> copies_;
 };
 
 }  // namespace qTarnel
