@@ -55,6 +55,11 @@ bool StaysInside(std::string_view path) {
   return true;
 }
 
+// An output that a line of the note can name.
+bool IsNameable(std::string_view path) {
+  return StaysInside(path) && path.find('\n') == std::string_view::npos;
+}
+
 std::string RawFileName(const std::string& base, std::string_view raw_name) {
   return file_tool_t::base_name(base) + std::string(raw_name);
 }
@@ -230,7 +235,7 @@ result_t WriteRemovalNote(const std::string& base, const std::vector<std::string
   std::string text = std::string(kFirstLine) + '\n';
   for (const std::string& output : outputs) {
     const std::optional<fingerprint_t> fingerprint = FingerprintOf(folder + output);
-    if (!fingerprint || !StaysInside(output) || output.find('\n') != std::string::npos) {
+    if (!fingerprint || !IsNameable(output)) {
       return Result(0x4C1, Kind::kFileMissing);
     }
     text += EntryLine(kOutputTag, {output, *fingerprint});
@@ -301,7 +306,7 @@ conversion_journal_t::~conversion_journal_t() = default;
 void conversion_journal_t::Note(const std::string& output_path) {
   if (!output_path.starts_with(output_folder_)) return;
   const std::string output = output_path.substr(output_folder_.size());
-  if (!StaysInside(output) || output.find('\n') != std::string::npos) return;
+  if (!IsNameable(output)) return;
   if (const std::optional<fingerprint_t> fingerprint = FingerprintOf(output_path)) {
     file_->WriteAndSync(TextBytes(EntryLine(kMadeTag, {output, *fingerprint})));
     noted_any_ = true;
