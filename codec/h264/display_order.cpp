@@ -78,8 +78,7 @@ status_t display_order_t::Add(const image_t& picture, const picture_place_t& pla
 // One that it goes before, though decoded earlier, vouches for the times if it was taken later.
 void display_order_t::NoteTime(std::deque<waiting_t>::const_iterator at, int64_t time) {
   if (last_time_ && time > *last_time_) {
-    time_step_ = time - *last_time_;
-    recent_steps_.push_back(time_step_);
+    recent_steps_.push_back(time - *last_time_);
     if (recent_steps_.size() > kRecentSteps) recent_steps_.pop_front();
   }
   last_time_ = time;
@@ -168,8 +167,8 @@ int64_t display_order_t::TimeAt(size_t lag) const {
   // A caller that lets out pictures up to half a step ahead has not seen the packets of those
   // times yet, so neither do these leave before then.
   const auto missing = static_cast<int64_t>(lag - (times_.size() - 1));
-  const int64_t ahead = SaturatedProduct(missing, time_step_);
-  return SaturatedSum(times_.back(), SaturatedSum(ahead, time_step_ / 2));
+  const int64_t step = TimeStep();
+  return SaturatedSum(times_.back(), SaturatedSum(SaturatedProduct(missing, step), step / 2));
 }
 
 std::optional<int64_t> display_order_t::NextTime() const {

@@ -67,14 +67,14 @@ class display_order_t {
   size_t LagInForce() const;
   bool HasStoppedBefore(int64_t time) const;
   int64_t TimeAt(size_t lag) const;
+  int64_t TimeStep() const { return recent_steps_.empty() ? 0 : recent_steps_.back(); }
 
   std::deque<waiting_t> pictures_;  // in display order
   size_t ready_ = 0;                // from the front
   std::vector<int64_t> times_;      // rising
-  // Between the last two packets whose times rose: how far apart pictures leave where the times
-  // that wait run out.
-  int64_t time_step_ = 0;
-  // The latest of those steps, to tell a stream that stopped from one that waits between bursts.
+  // Between packets whose times rose, the latest last. The last is how far apart pictures leave
+  // where the times that wait run out; the longest tells a stream that stopped from one that waits
+  // between bursts.
   static constexpr size_t kRecentSteps = 25;
   std::deque<int64_t> recent_steps_;
   std::optional<int64_t> last_time_;
